@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPoint>
+#include <QRect>
+#include <QThread>
+
+#include <blitz/array.h>
+#include <opencv2/core.hpp>
+
+class QColor;
+
+namespace Kep {
+namespace Tools {
+
+// Run state of a worker thread (capture, controller, preview). 1 is used by no component.
+enum ETAT_WEBCAM { MARCHE = 0, ARRET = 2 };
+
+// Detection mode of the colour search.
+enum TYPE_HEURISTIQUE { LARGE = 0, FINE = 1 };
+
+// How a camera frame becomes a picture: turned by a half-turn, or as captured.
+enum TYPE_CONVERSION { ROTATION = 0, NORMALE = 1 };
+
+// The run state of one worker thread with its request rule, guarded by the worker's own
+// non-recursive mutex. The three workers share this instead of three copies of the rule:
+// from MARCHE a request for ARRET records the stop, which the loop acts on at its next
+// check; from ARRET a request for MARCHE records it and starts the thread again; any other
+// request does nothing.
+class EtatThread {
+public:
+    explicit EtatThread(ETAT_WEBCAM initial) : etat(initial) {}
+    EtatThread(const EtatThread&) = delete;
+    EtatThread& operator=(const EtatThread&) = delete;
+
+    void demande(ETAT_WEBCAM requested, QThread* thread)
+    {
+        QMutexLocker lock(&mutex);
+        appliquer(requested, thread);
+    }
+
+    // The preview's toggle: a stop when running, a start when stopped.
+    void bascule(QThread* thread)
+    {
+        QMutexLocker lock(&mutex);
+        appliquer(etat == MARCHE ? ARRET : MARCHE, thread);
+    }
+
+    ETAT_WEBCAM get() const
+    {
+        QMutexLocker lock(&mutex);
+        return etat;
+    }
+
+    // Runs onStop while holding the lock when a stop has been requested, so that a request
+    // arriving meanwhile waits for the stop sequence to finish. Returns whether it ran.
+    template <typename F> bool siArret(F&& onStop)
+    {
+        QMutexLocker lock(&mutex);
+        if (etat != ARRET)
+            return false;
+        onStop();
+        return true;
+    }
+
+private:
+    void appliquer(ETAT_WEBCAM requested, QThread* thread)
+    {
+        if (etat == MARCHE && requested == ARRET) {
+            etat = ARRET;
+        } else if (etat == ARRET && requested == MARCHE) {
+            etat = MARCHE;
+            if (thread)
+                thread->start(QThread::InheritPriority);
+        }
+    }
+
+    mutable QMutex mutex;
+    ETAT_WEBCAM etat;
+};
+
+// One candidate colour threshold: red, green and blue intervals (x lowest, y highest, both
+// inclusive), its score and how it was made (0 random, 1 elite, 2 mutation, 3 crossover).
+struct Individu {
+    QPoint rouge{0, 0};
+    QPoint vert{0, 0};
+    QPoint bleu{0, 0};
+    double valeur = 0.0;
+    int origine = 0;
+};
+
+// One mark slot of a display widget. Accessors return modifiable references.
+class KepRect {
+public:
+    KepRect(const QRect& r, const bool& existe, const bool& traite, const bool& selectionne)
+        : rect_(r), existe_(existe), traite_(traite), selectionne_(selectionne)
+    {
+    }
+    ~KepRect() {}
+
+    QRect& rectangle() { return rect_; }
+    bool& existe() { return existe_; }
+    bool& traite() { return traite_; }
+    bool& selectionne() { return selectionne_; }
+
+private:
+    QRect rect_;
+    bool existe_;
+    bool traite_;
+    bool selectionne_;
+};
+
+using Population = blitz::Array<Individu, 1>;
+
+// Static helpers of the calibration; never instantiated.
+class Divers {
+public:
+    virtual ~Divers() {}
+
+    // A new picture (Format_RGB32) converted from a blue-green-red frame; the caller owns it.
+    static QImage* convertionIplImageQImage(const cv::Mat& frame, const TYPE_CONVERSION& kind);
+
+    // A random integer of [min, max) with the rounding quirks of the colour search.
+    static int aleatoire(const int& min, const int& max);
+
+    // Quicksort of the index range [x, y) by descending valeur.
+    static void triRapide(Population& array, const QPoint& range);
+    static int partitionner(Population& array, const QPoint& range);
+
+    // True when the colour lies inside the candidate's three intervals.
+    static bool dansSeuil(const QColor& colour, const Individu& candidate);
+};
+
+} // namespace Tools
+} // namespace Kep

@@ -1,0 +1,53 @@
+#pragma once
+
+// Test entry points. ORVANE_TEST_MAIN runs a QTest class on the offscreen platform;
+// ORVANE_X_TEST_MAIN first starts a private Xvfb (with trayer when withTray is true) and
+// runs the class on it through the xcb platform. The session lives as long as the test.
+
+#include "support/XSession.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace OrvTest {
+// The session of an ORVANE_X_TEST_MAIN test, for tests that stop or restart its tray host.
+XSession* session();
+void setSession(XSession* s);
+} // namespace OrvTest
+
+#define ORVANE_TEST_MAIN(TestClass)                                                      \
+    int main(int argc, char** argv)                                                      \
+    {                                                                                    \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                         \
+        QApplication app(argc, argv);                                                    \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                         \
+        TestClass tc;                                                                    \
+        QTEST_SET_MAIN_SOURCE_PATH                                                       \
+        return QTest::qExec(&tc, argc, argv);                                            \
+    }
+
+#define ORVANE_X_TEST_MAIN(TestClass, withTray)                                          \
+    int main(int argc, char** argv)                                                      \
+    {                                                                                    \
+        auto x = std::make_unique<OrvTest::XSession>(withTray);                          \
+        if (!x->isUp() || !x->error().isEmpty()) {                                       \
+            std::fprintf(stderr, "X session: %s\n", qPrintable(x->error()));             \
+            return 1;                                                                    \
+        }                                                                                \
+        OrvTest::setSession(x.get());                                                    \
+        qputenv("DISPLAY", x->display().toLocal8Bit());                                  \
+        qputenv("QT_QPA_PLATFORM", "xcb");                                               \
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");                                           \
+        int rc;                                                                          \
+        {                                                                                \
+            QApplication app(argc, argv);                                                \
+            TestClass tc;                                                                \
+            QTEST_SET_MAIN_SOURCE_PATH                                                   \
+            rc = QTest::qExec(&tc, argc, argv);                                          \
+        }                                                                                \
+        OrvTest::setSession(nullptr);                                                    \
+        return rc;                                                                       \
+    }

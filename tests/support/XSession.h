@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <sys/types.h>
+
+namespace OrvTest {
+
+// A private X server (Xvfb) on a free display, optionally with a real XEmbed tray host
+// (trayer) on it. Both children die with the test process, even when it crashes.
+class XSession {
+public:
+    XSession(bool withTray, int width = 1280, int height = 800);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    bool isUp() const { return xvfb > 0 && !name.isEmpty(); }
+    QString display() const { return name; }   // ":N"
+    QString error() const { return failure; }
+
+    bool startTray();   // returns once the tray selection has an owner
+    void stopTray();
+    bool trayRunning() const { return tray > 0; }
+
+private:
+    pid_t xvfb = -1;
+    pid_t tray = -1;
+    QString name;
+    QString failure;
+};
+
+// Spawns a program with DISPLAY set; stdout/stderr go to the given file (or are inherited).
+pid_t spawn(const QStringList& argv, const QString& display, const QString& logFile = QString());
+void killAndReap(pid_t& pid);
+
+} // namespace OrvTest
