@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# make sanitize: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan),
+# then the threaded tests (label "threads") under ThreadSanitizer (build-tsan).
+#   scripts/sanitize.sh [asan|tsan|all]      JOBS=n limits the parallel build and test jobs.
+# Any report fails the run: every sanitizer halts on its first finding and the test fails with it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+what=${1:-all}
+jobs=${JOBS:-$(nproc)}
+supp=$root/scripts/sanitizers
+
+case $what in
+asan | tsan | all) ;;
+*)
+  echo "usage: $0 [asan|tsan|all]" >&2
+  exit 2
+  ;;
+esac
+
+# A test function may take longer than Qt Test's default five minutes under a sanitizer.
+export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-1800000}
+
+configure_and_build() { # <build dir> <sanitizers>
+  cmake -S . -B "$1" -DORVANE_SANITIZE="$2" -DORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$1" -j "$jobs"
+}
+
+run_asan() {
+  echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"
+  configure_and_build build-asan address,undefined
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:print_suppressions=0"
+  export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp:print_suppressions=0"
+  (cd build-asan && ctest --output-on-failure -j "$jobs")
+}
+
+run_tsan() {
+  echo "== ThreadSanitizer: the threaded tests"
+  configure_and_build build-tsan thread
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
+  (cd build-tsan && ctest --output-on-failure -j "$jobs" -L threads)
+}
+
+start=$(date +%s)
+[ "$what" = tsan ] || run_asan
+[ "$what" = asan ] || run_tsan
+echo "== sanitizers clean ($(($(date +%s) - start)) s)"

@@ -1,0 +1,74 @@
+#include "AAC/Acquisition.h"
+
+#include "AAC/Analyzer.h"
+#include "AAC/Controller.h"
+#include "Kep/Device.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+
+namespace AAC {
+
+Acquisition::Acquisition()
+    : QThread(nullptr), device(new Kep::Device()), analyzer(new Analyzer()),
+      controller(new Controller(analyzer))
+{
+    // A QScreen belongs to the GUI thread: measure it here, not on the capture thread.
+    QPoint ecran(0, 0);
+    if (qGuiApp) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect g = screen->geometry();
+            ecran = QPoint(g.width(), g.height());
+        }
+    }
+    analyzer->setScreenSize(ecran);
+}
+
+Acquisition::~Acquisition()
+{
+    delete controller;
+    delete analyzer;
+    delete device;
+}
+
+void Acquisition::setState(Kep::Tools::ETAT_WEBCAM requested)
+{
+    state.demande(requested, this);
+}
+
+void Acquisition::run()
+{
+    // A stop asked before the thread got here: the camera is not even opened.
+    if (state.get() == Kep::Tools::ARRET)
+        return;
+
+    device->start();
+    if (analyzer->update(device->getResolution())) {
+        controller->setState(Kep::Tools::MARCHE);
+
+        cv::Mat frame;
+        for (;;) {
+            cv::VideoCapture* capture = device->getCapture();
+            if (!capture || !capture->read(frame) || frame.empty() || !device->getState())
+                break;
+            analyzer->analyze(frame);
+            QThread::msleep(40);
+            state.siArret([this] {
+                controller->setState(Kep::Tools::ARRET);
+                controller->wait();
+                device->setState(false);
+            });
+        }
+    }
+
+    // The loop may also end on a missing frame; the controller must be over before the
+    // camera goes and before anyone may delete the analyzer it reads.
+    controller->setState(Kep::Tools::ARRET);
+    controller->wait();
+    device->stop();
+}
+
+} // namespace AAC

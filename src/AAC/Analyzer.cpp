@@ -1,0 +1,206 @@
+#include "AAC/Analyzer.h"
+
+#include "Orv/Tools.h"
+
+#include <QMutexLocker>
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+
+namespace AAC {
+
+namespace {
+
+const char* const fichierCouleurs = "calibrage/calibrageCouleurs.orv";
+const char* const fichierMouvement = "calibrage/calibrageMouvement.orv";
+
+struct Centre {
+    std::int64_t x;
+    std::int64_t y;
+};
+
+// Integer centroid of the first three points, truncating toward zero. Sums are taken in
+// 64 bits: calibration values are not range-checked and may sit at the ends of int.
+Centre centroide(const QVector<QPoint>& c)
+{
+    const std::int64_t sx = std::int64_t(c[0].x()) + c[1].x() + c[2].x();
+    const std::int64_t sy = std::int64_t(c[0].y()) + c[1].y() + c[2].y();
+    return {sx / 3, sy / 3};
+}
+
+// Truncates toward zero and clamps to [0, limit]; clamping first keeps the conversion to
+// int defined for any value.
+int borne(double v, int limit)
+{
+    if (!(v > 0.0))
+        return 0;
+    if (v >= double(limit))
+        return limit;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+Analyzer::Analyzer() : QObject(nullptr) {}
+
+Analyzer::~Analyzer() {}
+
+void Analyzer::setScreenSize(const QPoint& size)
+{
+    resolutionEcran = size;
+}
+
+bool Analyzer::update(const QPoint& webcamResolution)
+{
+    resolutionWebcam = webcamResolution;
+
+    couleurs.clear();
+    couleurs = Orv::Tools::Divers::getPoints(QString::fromUtf8(fichierCouleurs));
+    if (couleurs.size() < 3) {
+        couleurs.clear();
+        std::cout << "Calibrage illisible : " << fichierCouleurs << std::endl;
+        return false;
+    }
+
+    const QVector<QPoint> mouvement =
+        Orv::Tools::Divers::getPoints(QString::fromUtf8(fichierMouvement));
+    if (mouvement.size() < 3) {
+        couleurs.clear();
+        std::cout << "Calibrage illisible : " << fichierMouvement << std::endl;
+        return false;
+    }
+    calculDistanceXY(mouvement);
+    origine =
+        QPointF(zoneAdmissible.x() + zoneAdmissible.x(), zoneAdmissible.y() + zoneAdmissible.y());
+
+    if (resolutionWebcam.x() == 0 || resolutionWebcam.y() == 0) {
+        coefficient = QPointF(1.0, 1.0);
+    } else {
+        coefficient = QPointF(double(resolutionEcran.x()) / (0.7 * resolutionWebcam.x()),
+                              double(resolutionEcran.y()) / (0.7 * resolutionWebcam.y()));
+    }
+
+    const QVector<QPoint> mouvementBis =
+        Orv::Tools::Divers::getPoints(QString::fromUtf8(fichierMouvement));
+    if (mouvementBis.size() < 3) {
+        couleurs.clear();
+        std::cout << "Calibrage illisible : " << fichierMouvement << std::endl;
+        return false;
+    }
+    calculRayonC(mouvementBis);
+
+    std::cout << "Resolution Ecran : " << resolutionEcran.x() << " " << resolutionEcran.y()
+              << std::endl;
+    std::cout << "Resolution Webcam : " << resolutionWebcam.x() << " " << resolutionWebcam.y()
+              << std::endl;
+    std::cout << "Coefficient : " << coefficient.x() << " " << coefficient.y() << std::endl;
+    std::cout << "Zone Admissible : " << zoneAdmissible.x() << " " << zoneAdmissible.y()
+              << std::endl;
+    return true;
+}
+
+void Analyzer::calculDistanceXY(QVector<QPoint> centres)
+{
+    if (centres.size() < 3)
+        return;
+    const Centre c = centroide(centres);
+    double dx = 0.0;
+    double dy = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        dx += double(std::llabs(centres[i].x() - c.x));
+        dy += double(std::llabs(centres[i].y() - c.y));
+    }
+    zoneAdmissible = QPointF(dx / 3.0, dy / 3.0);
+}
+
+void Analyzer::calculRayonC(QVector<QPoint> centres)
+{
+    if (centres.size() < 3)
+        return;
+    rayonC.clear();
+    const Centre c = centroide(centres);
+    double somme = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        const double dx = double(centres[i].x() - c.x);
+        const double dy = double(centres[i].y() - c.y);
+        somme += std::sqrt(dx * dx + dy * dy);
+    }
+    const double r = somme / 3.0;
+    rayonC.append(r);
+    rayonC.append(0.5 * r * coefficient.x());
+    rayonC.append(1.5 * r * coefficient.y());
+}
+
+QVector<double> Analyzer::getRayonC()
+{
+    return rayonC;
+}
+
+void Analyzer::analyze(const cv::Mat& frame)
+{
+    // Without a loaded colour interval there is nothing to look for.
+    if (couleurs.size() < 3 || frame.empty())
+        return;
+
+    // Dark mask: pixels whose whole 3x3 neighbourhood has grey level 120 or below.
+    cv::cvtColor(frame, gris, cv::COLOR_BGR2GRAY);
+    cv::threshold(gris, masqueSombre, 120, 255, cv::THRESH_BINARY_INV);
+    cv::erode(masqueSombre, masqueSombre, cv::Mat(), cv::Point(-1, -1), 1);
+
+    // Colour mask, bounds inclusive; the frame is blue, green, red.
+    const cv::Scalar bas(couleurs[2].x(), couleurs[1].x(), couleurs[0].x());
+    const cv::Scalar haut(couleurs[2].y(), couleurs[1].y(), couleurs[0].y());
+    cv::inRange(frame, bas, haut, masqueCouleur);
+    cv::dilate(masqueCouleur, masqueCouleur, cv::Mat(), cv::Point(-1, -1), 6);
+    cv::erode(masqueCouleur, masqueCouleur, cv::Mat(), cv::Point(-1, -1), 3);
+
+    cv::subtract(masqueCouleur, masqueSombre, combine);
+    cv::GaussianBlur(combine, combine, cv::Size(3, 3), 0, 0);
+
+    cv::findContours(combine, contours, hierarchie, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
+
+    pointsImage.resize(0);
+    for (std::size_t i = 0; i < contours.size(); ++i) {
+        if (hierarchie[i][3] != -1)
+            continue;
+        const cv::Rect r = cv::boundingRect(contours[i]);
+        const int rx = r.x + r.width / 2;
+        const int ry = r.y + r.height + r.height / 2 - 60;
+        const double sx = ((resolutionWebcam.x() - rx) - origine.x()) * coefficient.x();
+        const double sy = (ry - origine.y()) * coefficient.y();
+        pointsImage.append(
+            cv::Point(borne(sx, resolutionEcran.x()), borne(sy, resolutionEcran.y())));
+    }
+    setPoints(pointsImage);
+}
+
+void Analyzer::setPoints(QVector<cv::Point>& liste)
+{
+    QMutexLocker lock(&mutex);
+    if (liste.size() > 3)
+        return;
+    // Element-wise copies keep the current points unshared, so their storage is reused.
+    points.resize(0);
+    for (const cv::Point& p : liste)
+        points.append(p);
+}
+
+int Analyzer::getPoints()
+{
+    QMutexLocker lock(&mutex);
+    const int n = int(points.size());
+    listePoints.resize(0);
+    for (const cv::Point& p : points)
+        listePoints.append(p);
+    return n;
+}
+
+QVector<cv::Point> Analyzer::getListePoints()
+{
+    return listePoints;
+}
+
+} // namespace AAC

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QPoint>
+#include <QPointF>
+#include <QVector>
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace AAC {
+
+// Turns each webcam frame into at most three LED positions in screen pixels and hands the
+// latest list to the gesture controller. The capture thread calls update() once, then
+// analyze() per frame; the controller thread polls getPoints() and getListePoints().
+class Analyzer : public QObject {
+    Q_OBJECT
+
+public:
+    Analyzer();
+    ~Analyzer() override;
+
+    // Size of the default screen, measured on the GUI thread before the run starts.
+    void setScreenSize(const QPoint& size);
+
+    // Loads both calibration files and derives the mapping. False, after one diagnostic
+    // line, when a file could not be read: the run must not go on.
+    bool update(const QPoint& webcamResolution);
+
+    void analyze(const cv::Mat& frame);
+    void setPoints(QVector<cv::Point>& points);
+    int getPoints();
+    QVector<cv::Point> getListePoints();
+
+    void calculDistanceXY(QVector<QPoint> centres);
+    void calculRayonC(QVector<QPoint> centres);
+    QVector<double> getRayonC();
+
+private:
+    QPoint resolutionEcran;
+    QPoint resolutionWebcam;
+    QPointF origine;
+    QPointF coefficient;
+    QVector<QPoint> couleurs;
+    QVector<double> rayonC;
+    QPointF zoneAdmissible;
+    QMutex mutex;
+    QVector<cv::Point> points;
+    QVector<cv::Point> listePoints;
+
+    // Work buffers of analyze(), kept so that a warmed-up analyzer allocates nothing per frame.
+    cv::Mat gris;
+    cv::Mat masqueSombre;
+    cv::Mat masqueCouleur;
+    cv::Mat combine;
+    std::vector<std::vector<cv::Point>> contours;
+    std::vector<cv::Vec4i> hierarchie;
+    QVector<cv::Point> pointsImage;
+};
+
+} // namespace AAC

@@ -1,0 +1,81 @@
+#include "AAC/Controller.h"
+
+#include "AAC/Analyzer.h"
+#include "AAC/EE/Etat.h"
+
+#include <iostream>
+
+namespace AAC {
+
+Controller::Controller(AAC::Analyzer* a) : QThread(nullptr), analyzer(a) {}
+
+Controller::~Controller() {}
+
+// The run state starts at ARRET, so the request for MARCHE is what starts the thread, and a
+// stop that follows it can never be lost.
+void Controller::setState(Kep::Tools::ETAT_WEBCAM s)
+{
+    state.demande(s, this);
+}
+
+Kep::Tools::ETAT_WEBCAM Controller::getState() const
+{
+    return state.get();
+}
+
+void Controller::chargeRayons()
+{
+    const QVector<double> r = analyzer->getRayonC();
+    for (int i = 0; i < 3; ++i)
+        rayons[i] = i < r.size() ? r[i] : 0.0;
+}
+
+void Controller::run()
+{
+    chargeRayons();
+    std::cout << "Rayon Gauche : " << rayons[1] << std::endl;
+    std::cout << "Rayon Droit : " << rayons[2] << std::endl;
+    for (;;) {
+        handle_case();
+        QThread::msleep(10);
+        if (state.get() == Kep::Tools::ARRET)
+            return;
+    }
+}
+
+void Controller::handle_case()
+{
+    const int n = analyzer->getPoints();
+    if (n < 1 || n > 3)
+        return;
+    recuperePoints();
+    if (n == 1)
+        etat = EE::Etat1::getInstance();
+    else if (n == 2)
+        etat = EE::Etat2::getInstance();
+    else
+        etat = EE::Etat3::getInstance();
+    etat->execute(this);
+}
+
+void Controller::recuperePoints()
+{
+    points = analyzer->getListePoints();
+}
+
+double Controller::getRayonGauche() const
+{
+    return rayons[1];
+}
+
+double Controller::getRayonDroit() const
+{
+    return rayons[2];
+}
+
+QVector<cv::Point> Controller::getListePoints() const
+{
+    return points;
+}
+
+} // namespace AAC

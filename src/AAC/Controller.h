@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Kep/Tools.h"
+
+#include <QThread>
+#include <QVector>
+
+#include <opencv2/core/types.hpp>
+
+namespace AAC {
+class Analyzer;
+namespace EE {
+class Etat;
+}
+
+// The gesture controller thread of a tracking run: every 10 ms it takes the analyzer's
+// latest points and lets the gesture state for their number act. Started with
+// setState(MARCHE), stopped with setState(ARRET) then wait().
+class Controller : public QThread {
+    Q_OBJECT
+
+public:
+    explicit Controller(AAC::Analyzer* analyzer);
+    ~Controller() override;
+
+    void setState(Kep::Tools::ETAT_WEBCAM state);
+    Kep::Tools::ETAT_WEBCAM getState() const;
+
+    void handle_case();
+    void recuperePoints();
+    double getRayonGauche() const;
+    double getRayonDroit() const;
+    QVector<cv::Point> getListePoints() const;
+
+    // Copies the radii from the analyzer; run() does it first.
+    void chargeRayons();
+
+    // The state the latest tick with one to three LEDs selected.
+    AAC::EE::Etat* getEtat() const { return etat; }
+
+protected:
+    void run() override;
+
+private:
+    AAC::EE::Etat* etat = nullptr;
+    double rayons[3] = {0.0, 0.0, 0.0};
+    QVector<cv::Point> points;
+    AAC::Analyzer* analyzer;
+    Kep::Tools::EtatThread state{Kep::Tools::ARRET};
+};
+
+} // namespace AAC

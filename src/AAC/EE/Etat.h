@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QVector>
+#include <QtGlobal>
+
+#include <opencv2/core/types.hpp>
+
+namespace AAC {
+class Controller;
+
+namespace EE {
+
+// A monotonic reading in milliseconds; the gesture timers are measured on it.
+class Clock {
+public:
+    virtual ~Clock() {}
+    virtual qint64 millisecondes() const = 0;
+};
+
+// The clock of the program: the system's monotonic clock.
+class SystemClock : public Clock {
+public:
+    SystemClock();
+    qint64 millisecondes() const override;
+    static const SystemClock* instance();
+
+private:
+    QElapsedTimer timer;
+};
+
+// A stopwatch read on a Clock.
+class Chronometre {
+public:
+    explicit Chronometre(const Clock* clock);
+    void setClock(const Clock* clock);
+    void start();
+    qint64 elapsed() const;
+
+private:
+    const Clock* clock;
+    qint64 debut = 0;
+};
+
+// A gesture state: what one tick does for a number of visible LEDs.
+class Etat {
+public:
+    virtual ~Etat() {}
+    virtual void execute(AAC::Controller* controller) = 0;
+
+    // Whether the program holds the left or right button down, for the whole process.
+    static bool _LeftDown;
+    static bool _RightDown;
+};
+
+class Etat1 : public Etat {
+public:
+    static Etat1* getInstance();
+    void execute(AAC::Controller* controller) override;
+
+private:
+    Etat1() {}
+    static Etat1* _instance;
+};
+
+class Etat2 : public Etat {
+public:
+    static Etat2* getInstance();
+    void execute(AAC::Controller* controller) override;
+
+private:
+    Etat2() {}
+    static Etat2* _instance;
+};
+
+// Three LEDs in view: pointer moves, presses, releases, drags and the double click.
+class Etat3 : public Etat {
+public:
+    // A press counts as recent for this long after it.
+    static constexpr qint64 DELAI_CLIC = 1500;
+
+    static Etat3* getInstance();
+    void execute(AAC::Controller* controller) override;
+
+    cv::Point calculCentre(AAC::Controller* controller);
+    double calcul_rayon(AAC::Controller* controller);
+    int rayon(AAC::Controller* controller);
+    void updateListePoints(const cv::Point& centre);
+    cv::Point moyenneListePoints();
+
+    // Spread class of a radius: 0 together, 1 rest, 2 spread; 0 wins when both hold.
+    static int classeRayon(double r, double rayonGauche, double rayonDroit);
+
+    QVector<cv::Point> getHistorique() const { return historique; }
+    cv::Point getPositionLissee() const { return positionLissee; }
+    cv::Point getPositionClic() const { return positionClic; }
+
+    // Tests only: brings the state and both button flags back to those of a newly created
+    // instance whose timers read the given clock (null: the system clock).
+    void resetForTests(const Clock* clock = nullptr);
+
+private:
+    Etat3();
+    static Etat3* _instance;
+
+    int tailleFenetre;
+    Chronometre chronoGauche;
+    Chronometre chronoDroit;
+    cv::Point positionClic;
+    cv::Point positionLissee;
+    QVector<cv::Point> historique;
+};
+
+} // namespace EE
+} // namespace AAC

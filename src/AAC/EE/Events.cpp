@@ -1,0 +1,94 @@
+#include "AAC/EE/Events.h"
+
+#include "AAC/EE/XTestBackend.h"
+
+#include <atomic>
+
+namespace AAC {
+namespace EE {
+
+namespace {
+std::atomic<EventBackend*> installe{nullptr};
+
+EventBackend* backend()
+{
+    EventBackend* b = installe.load(std::memory_order_acquire);
+    return b ? b : XTestBackend::defaultInstance();
+}
+
+void poste(int type, const cv::Point& p, int button)
+{
+    backend()->postMouseEvent(type, Events::cvtPoint(p), button);
+}
+} // namespace
+
+void Events::setBackend(EventBackend* b)
+{
+    installe.store(b, std::memory_order_release);
+}
+
+EventBackend* Events::getBackend()
+{
+    return backend();
+}
+
+Position Events::cvtPoint(cv::Point p)
+{
+    return Position{static_cast<double>(p.x), static_cast<double>(p.y)};
+}
+
+// A plain move carries the right button argument; the type alone makes it a move.
+void Events::deplaceCurseurPt(const cv::Point& p)
+{
+    poste(MOUSE_MOVED, p, BOUTON_DROIT);
+}
+
+void Events::clickGaucheDown(cv::Point p)
+{
+    deplaceCurseurPt(p);
+    poste(LEFT_MOUSE_DOWN, p, BOUTON_GAUCHE);
+}
+
+void Events::clickGaucheUp(cv::Point p)
+{
+    deplaceCurseurPt(p);
+    poste(LEFT_MOUSE_UP, p, BOUTON_GAUCHE);
+}
+
+void Events::clickDroitDown(cv::Point p)
+{
+    deplaceCurseurPt(p);
+    poste(RIGHT_MOUSE_DOWN, p, BOUTON_DROIT);
+}
+
+void Events::clickDroitUp(cv::Point p)
+{
+    deplaceCurseurPt(p);
+    poste(RIGHT_MOUSE_UP, p, BOUTON_DROIT);
+}
+
+void Events::glisseCurseurGauchePt(const cv::Point& p)
+{
+    poste(LEFT_MOUSE_DRAGGED, p, BOUTON_GAUCHE);
+}
+
+void Events::glisseCurseurDroitPt(const cv::Point& p)
+{
+    poste(RIGHT_MOUSE_DRAGGED, p, BOUTON_DROIT);
+}
+
+// The events carry no click count: the double click is two plain press/release pairs of the
+// primary button, back to back.
+void Events::doubleClick(cv::Point p)
+{
+    deplaceCurseurPt(p);
+    EventBackend* b = backend();
+    const Position position = cvtPoint(p);
+    b->postLegacyButton(position, true);
+    b->postLegacyButton(position, false);
+    b->postLegacyButton(position, true);
+    b->postLegacyButton(position, false);
+}
+
+} // namespace EE
+} // namespace AAC

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+namespace cv {
+class VideoCapture;
+}
+
+namespace Kep {
+
+// One opened webcam: the first camera, its frame size, a frames-per-second count and the
+// running flag its owner's loop tests after every grab. Used by one thread at a time.
+class Device {
+public:
+    // Makes the capture that start() opens. Empty means camera 0; tests hand in their own.
+    using CaptureFactory = std::function<cv::VideoCapture*()>;
+    static void setCaptureFactory(CaptureFactory f);
+
+    // Milliseconds of a monotonic clock; empty means the device's own stopwatch.
+    using Clock = std::function<qint64()>;
+
+    Device();
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    void start();
+    void stop();
+    void update();
+
+    QString getQStringFPS();
+    int getFPS() const;
+    QString getQStringResolution() const;
+    QPoint getResolution() const;
+    bool getState() const;
+    void setState(const bool& running);
+    // Null while the camera is closed, or when no capture could be made at all.
+    cv::VideoCapture* getCapture() const;
+
+    // Lets a test drive the frame-rate count with its own clock.
+    void setClock(Clock c);
+
+private:
+    qint64 elapsed() const;
+
+    int frameCount = 0;
+    int currentSecond = -1;
+    int fps = 0;
+    bool state = false;
+    QString fpsText;
+    QElapsedTimer timer;
+    Clock clock;
+    qint64 clockStart = 0;
+    cv::VideoCapture* capture = nullptr;
+    double width = 0.0;
+    double height = 0.0;
+};
+
+} // namespace Kep

@@ -1,0 +1,60 @@
+#include "Kep/Webcam.h"
+
+#include "Kep/Device.h"
+#include "Kep/Display.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+
+namespace Kep {
+
+Webcam::Webcam(Kep::Display* display)
+    : QThread(nullptr), etatWebcam(Kep::Tools::ARRET), device(new Kep::Device()), display(display)
+{
+}
+
+Webcam::~Webcam()
+{
+    delete device;
+}
+
+void Webcam::setEtatWebcam(Kep::Tools::ETAT_WEBCAM etat)
+{
+    etatWebcam.demande(etat, this);
+}
+
+void Webcam::changeState()
+{
+    etatWebcam.bascule(this);
+}
+
+void Webcam::setDisplay(Kep::Display* d)
+{
+    setEtatWebcam(Kep::Tools::ARRET);
+    wait();
+    display = d;
+}
+
+void Webcam::run()
+{
+    // Whoever started the thread has already recorded MARCHE.
+    device->start();
+    cv::Mat frame;
+    for (;;) {
+        cv::VideoCapture* capture = device->getCapture();
+        if (!capture || !capture->read(frame) || frame.empty() || !device->getState())
+            break;
+        device->update();
+        emit updateFPS(device->getQStringFPS());
+        if (display) {
+            display->updateQImage(frame);
+            // The repaint belongs to the GUI thread.
+            QMetaObject::invokeMethod(display, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+        }
+        QThread::msleep(40);
+        etatWebcam.siArret([this] { device->setState(false); });
+    }
+    device->stop();
+}
+
+} // namespace Kep

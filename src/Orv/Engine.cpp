@@ -1,0 +1,20 @@
+#include "Orv/Engine.h"
+
+#include "Orv/Tray.h"
+
+namespace Orv {
+
+Engine::Engine() : tray(new Tray()) {}
+
+Engine::~Engine()
+{
+    if (tray)
+        delete tray;
+}
+
+void Engine::start()
+{
+    tray->start();
+}
+
+} // namespace Orv

@@ -1,0 +1,21 @@
+#pragma once
+
+namespace Orv {
+
+class Tray;
+
+// Owns the tray controller for the life of the process.
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    void start();
+
+private:
+    Tray* tray;
+};
+
+} // namespace Orv

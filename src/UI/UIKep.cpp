@@ -1,0 +1,347 @@
+#include "UI/UIKep.h"
+
+#include "Kep/DisplayCouleurs.h"
+#include "Kep/DisplayMouvement.h"
+#include "Kep/Seuil.h"
+#include "Kep/Webcam.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+const char* const texteAccueil =
+    "Bonjour, nous allons procéder au calibrage de votre webcam.\n"
+    "Veuillez prendre le temps de bien lire les instructions.\n"
+    "Le calibrage se fait en 2 étapes :\n"
+    "- calibrage des couleurs ;\n"
+    "- calibrage du mouvement.\n"
+    "Vous pouvez choisir en bas à gauche, le calibrage a effectuer. Cependant, la première fois, "
+    "vous devez faire les 2 étapes.\n"
+    "Cliquer sur le bouton \"Commencer\" après avoir choisi le calibrage a effectuer.\n";
+
+const char* const texteApercuCouleurs =
+    "Vous devriez voir apparaître les images de votre webcam à l'écran. Si ce n'est pas le cas, "
+    "consultez l'aide.\n"
+    "Si l'image est inversé, il vous suffit de retourner l'écran ou d'appuyer sur le bouton "
+    "\"rotation\".\n"
+    "Vous devez tout d'abord positionner la webcam de manière à ce qu'elle soit face à vous.\n"
+    "Ensuite, mettez le gant de contrôle puis allumer les diodes.\n"
+    "Positionner le gant et vos doigts de tel manière que la webcam affiche les 3 diodes "
+    "distinctement sur l'image.\n"
+    "Ne bouger plus le gant et avec votre autre main, appuyer sur le bouton \"Capture\".";
+
+const char* const texteRectangles =
+    "Vous devez entourer chacune des 3 diodes sur l'image par un rectangle.\n"
+    "Pour cela, cliquez gauche, maintenez le clique et entourez la zone qui correspond à la "
+    "diode.\n"
+    "Relacher le bouton de la souris pour valider. Pour annuler un rectangle, il suffit de "
+    "cliquer droit dessus.\n"
+    "Attention : il est important de bien faire cette étape et d'entourer au mieux les 3 "
+    "diodes.\n"
+    "Une fois cela effectué, vous pouvez choisir le type de calibrage dans le menu déroulant.\n"
+    "Toutefois, il est conseillé de laisser par défaut et donc de prendre la détection large.";
+
+const char* const texteCalcul = "Calcul du seuil en cours, veuillez patienter...";
+
+const char* const texteSeuil =
+    "A l'écran, apparaît une image en noir et blanc qui indique l'emplacement des diodes.\n"
+    "Cliquez droit sur les zones que vous avez précèdemment créées pour les faire "
+    "disparaître.\n"
+    "Il doit y avoir des pixels blancs sous chacune de ces zones.\n"
+    "Si ce n'est pas le cas, il est préférable de recommencer la phase de calibrage.\n"
+    "Cliquer sur le bouton \"Enregistrer\" pour enregistrer le calibrage.\n"
+    "Pour procéder au recalibrage, quitter et relancer cette fenêtre.";
+
+const char* const texteCouleursEnregistre =
+    "Félicitation, le calibrage des couleurs a été effectué avec succès.\n"
+    "Vous pouvez procéder au calibrage du mouvement ou quitter.\n";
+
+const char* const texteApercuMouvement =
+    "Vous devriez voir apparaître les images de votre webcam à l'écran. Si ce n'est pas le cas, "
+    "consultez l'aide.\n"
+    "Si l'image est inversée, il vous suffit de retourner l'écran ou d'appuyer sur le bouton "
+    "\"rotation\".\n"
+    "Vous devez tout d'abord positionner la webcam de manière à ce qu'elle soit face à vous.\n"
+    "Ensuite, mettez le gant de contrôle puis allumer les diodes.\n"
+    "Positionner le gant et vos doigts de tel manière que la webcam affiche les 3 diodes "
+    "distinctement sur l'image.\n"
+    "Positionner vos doigts de manière à ce que cette position corresponde à un déplacement "
+    "(doigts légèrement écartés).\n"
+    "Ne bouger plus le gant et avec votre autre main, appuyer sur le bouton \"Capture\".";
+
+const char* const texteCentres = "Vous devez cliquer sur le centre des 3 diodes.\n"
+                                 "Pour annuler un rond, il suffit de cliquer droit dessus.\n"
+                                 "Attention : il est important de bien faire cette étape.\n"
+                                 "Une fois cela effectué, vous pouvez enregistrer.\n";
+
+const char* const texteMouvementEnregistre =
+    "Félicitation, le calibrage du mouvement a été enregistré avec succès.\n"
+    "Vous pouvez procéder au calibrage des couleurs ou quitter.\n";
+
+const char* const texteEchec = "Le calibrage n'a pas pu être enregistré, consultez l'aide pour "
+                               "plus d'informations.\n";
+
+// Writes one calibration line of three pairs. Through a save file, so that the previous
+// calibration stays intact unless the whole new line has reached the disk.
+bool ecrireCalibrage(const QString& nom, const QPoint (&paires)[3])
+{
+    QSaveFile file(QDir::currentPath() + QStringLiteral("/calibrage/") + nom);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    out << paires[0].x() << " " << paires[0].y() << " " << paires[1].x() << " " << paires[1].y()
+        << " " << paires[2].x() << " " << paires[2].y() << Qt::endl;
+    if (out.status() != QTextStream::Ok) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+UIKep::UIKep(QWidget* parent) : QWidget(parent)
+{
+    setupUi(this);
+    connect(this, &UIKep::updateText, textBrowser_Control, &QTextBrowser::setPlainText);
+
+    displayCouleurs = new Kep::DisplayCouleurs(groupBox_Visualisation);
+    displayCouleurs->setGeometry(15, 25, 640, 480);
+    displayCouleurs->setObjectName(QStringLiteral("Fenetre de visualisation"));
+    displayCouleurs->setEnabled(false);
+
+    displayMouvement = new Kep::DisplayMouvement(groupBox_Visualisation);
+    displayMouvement->setGeometry(15, 25, 640, 480);
+    displayMouvement->setObjectName(QStringLiteral("Fenetre de visualisation"));
+    displayMouvement->setEnabled(false);
+
+    webcam = new Kep::Webcam(nullptr);
+    connect(webcam, &Kep::Webcam::updateFPS, lineEdit_FPS, &QLineEdit::setText);
+
+    seuil = new Kep::Seuil(displayCouleurs, Kep::Tools::LARGE);
+
+    start();
+}
+
+UIKep::~UIKep()
+{
+    // The search reads displayCouleurs and the preview draws into a display: both threads
+    // must have ended before anything they use goes away.
+    if (seuil)
+        seuil->wait();
+    if (webcam) {
+        webcam->setEtatWebcam(Kep::Tools::ARRET);
+        webcam->wait();
+    }
+    delete displayMouvement;
+    delete displayCouleurs;
+    delete webcam;
+    delete seuil;
+}
+
+void UIKep::suivant(void (UIKep::*etape)())
+{
+    pushButton_Control->disconnect();
+    connect(pushButton_Control, &QPushButton::clicked, this, etape);
+}
+
+void UIKep::start()
+{
+    suivant(&UIKep::etapeChoix);
+
+    comboBox_Heuristique->setEnabled(false);
+    comboBox_Heuristique->addItem(QString::fromUtf8("Détection large"), Kep::Tools::LARGE);
+    comboBox_Heuristique->addItem(QString::fromUtf8("Détection fine"), Kep::Tools::FINE);
+
+    comboBox_Etape->setEnabled(true);
+    comboBox_Etape->addItem(QString::fromUtf8("Calibrage des couleurs"), 0);
+    comboBox_Etape->addItem(QString::fromUtf8("Calibrage du mouvement"), 1);
+
+    pushButton_Rotation->setEnabled(false);
+    pushButton_Rotation->setText(QString::fromUtf8("Rotation"));
+
+    pushButton_Control->setEnabled(true);
+    pushButton_Control->setText(QString::fromUtf8("Commencer"));
+
+    emit updateText(QString::fromUtf8(texteAccueil));
+}
+
+void UIKep::existe(bool flag)
+{
+    pushButton_Control->setEnabled(flag);
+}
+
+void UIKep::etapeChoix()
+{
+    switch (comboBox_Etape->currentData(Qt::UserRole).toInt()) {
+    case 0:
+        etape11();
+        break;
+    case 1:
+        etape21();
+        break;
+    default:
+        break;
+    }
+}
+
+void UIKep::apercu(Kep::Display* shown, Kep::Display* hidden, void (UIKep::*capture)())
+{
+    comboBox_Etape->setEnabled(false);
+    hidden->hide();
+    shown->show();
+
+    webcam->setDisplay(shown);
+    webcam->changeState();
+
+    // The preview is asked to stop first, so that its last frame stays on the display.
+    pushButton_Control->disconnect();
+    connect(pushButton_Control, &QPushButton::clicked, webcam, &Kep::Webcam::changeState);
+    connect(pushButton_Control, &QPushButton::clicked, this, capture);
+
+    pushButton_Rotation->disconnect();
+    connect(pushButton_Rotation, &QPushButton::clicked, shown, &Kep::Display::switchRotation);
+    pushButton_Rotation->setEnabled(true);
+
+    pushButton_Control->setText(QString::fromUtf8("Capture"));
+}
+
+void UIKep::etape11()
+{
+    apercu(displayCouleurs, displayMouvement, &UIKep::etape12);
+    emit updateText(QString::fromUtf8(texteApercuCouleurs));
+}
+
+void UIKep::etape12()
+{
+    pushButton_Control->disconnect();
+    connect(displayCouleurs, &Kep::Display::existe, this, &UIKep::existe);
+    connect(pushButton_Control, &QPushButton::clicked, this, &UIKep::etape13);
+
+    pushButton_Rotation->setEnabled(false);
+    pushButton_Control->setEnabled(false);
+
+    displayCouleurs->setEnabled(true);
+    comboBox_Heuristique->setEnabled(true);
+
+    pushButton_Control->setText(QString::fromUtf8("Calcul"));
+    emit updateText(QString::fromUtf8(texteRectangles));
+}
+
+void UIKep::etape13()
+{
+    displayCouleurs->disconnect();
+    displayCouleurs->setEnabled(false);
+
+    connect(seuil, &Kep::Seuil::calculTermine, this, &UIKep::etape14, Qt::UniqueConnection);
+    connect(seuil, &Kep::Seuil::rafraichitProgression, progressBar_Seuil, &QProgressBar::setValue,
+            Qt::UniqueConnection);
+
+    pushButton_Control->setEnabled(false);
+    comboBox_Heuristique->setEnabled(false);
+
+    emit updateText(QString::fromUtf8(texteCalcul));
+    progressBar_Seuil->setValue(0);
+
+    seuil->setHeuristique(static_cast<Kep::Tools::TYPE_HEURISTIQUE>(
+        comboBox_Heuristique->currentData(Qt::UserRole).toInt()));
+
+    // The preview may still be drawing the frame it had in hand when "Capture" was clicked;
+    // the search must not read the picture while that frame replaces it.
+    webcam->wait();
+    seuil->start();
+}
+
+void UIKep::etape14()
+{
+    progressBar_Seuil->setValue(0);
+
+    suivant(&UIKep::etape15);
+    pushButton_Control->setEnabled(true);
+    pushButton_Control->setText(QString::fromUtf8("Enregistrer"));
+
+    displayCouleurs->updateQImage(seuil->getImageSeuil());
+    displayCouleurs->update();
+    displayCouleurs->setEnabled(true);
+
+    emit updateText(QString::fromUtf8(texteSeuil));
+}
+
+void UIKep::etape15()
+{
+    comboBox_Etape->setEnabled(true);
+
+    suivant(&UIKep::etapeChoix);
+    pushButton_Control->setEnabled(true);
+    pushButton_Control->setText(QString::fromUtf8("Retour"));
+
+    emit updateText(QString::fromUtf8(sauvegarde1() ? texteCouleursEnregistre : texteEchec));
+
+    displayCouleurs->setEnabled(false);
+    displayCouleurs->effaceElements();
+}
+
+void UIKep::etape21()
+{
+    apercu(displayMouvement, displayCouleurs, &UIKep::etape22);
+    emit updateText(QString::fromUtf8(texteApercuMouvement));
+}
+
+void UIKep::etape22()
+{
+    pushButton_Control->disconnect();
+    connect(displayMouvement, &Kep::Display::existe, this, &UIKep::existe);
+    connect(pushButton_Control, &QPushButton::clicked, this, &UIKep::etape23);
+
+    pushButton_Rotation->setEnabled(false);
+    pushButton_Control->setEnabled(false);
+
+    displayMouvement->setEnabled(true);
+
+    pushButton_Control->setText(QString::fromUtf8("Enregistrer"));
+    emit updateText(QString::fromUtf8(texteCentres));
+}
+
+void UIKep::etape23()
+{
+    comboBox_Etape->setEnabled(true);
+    displayMouvement->disconnect();
+
+    suivant(&UIKep::etapeChoix);
+    pushButton_Control->setEnabled(true);
+    pushButton_Control->setText(QString::fromUtf8("Retour"));
+
+    emit updateText(QString::fromUtf8(sauvegarde2() ? texteMouvementEnregistre : texteEchec));
+
+    displayMouvement->setEnabled(false);
+    displayMouvement->effaceElements();
+}
+
+bool UIKep::sauvegarde1()
+{
+    const Kep::Tools::Individu individu = *seuil->getIndividu();
+    const QPoint paires[3] = {individu.rouge, individu.vert, individu.bleu};
+    return ecrireCalibrage(QStringLiteral("calibrageCouleurs.orv"), paires);
+}
+
+bool UIKep::sauvegarde2()
+{
+    QPoint paires[3];
+    for (int i = 0; i < 3; ++i)
+        paires[i] = displayMouvement->rectangles[i]->rectangle().center();
+    return ecrireCalibrage(QStringLiteral("calibrageMouvement.orv"), paires);
+}
+
+void UIKep::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (webcam) {
+        webcam->setEtatWebcam(Kep::Tools::ARRET);
+        webcam->wait();
+    }
+    setVisible(false);
+    emit terminate();
+}

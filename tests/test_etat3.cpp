@@ -1,0 +1,546 @@
+#include "support/ManualClock.h"
+#include "support/RecordingBackend.h"
+#include "support/SyntheticCamera.h"
+#include "support/TestMain.h"
+
+#include "AAC/Analyzer.h"
+#include "AAC/Controller.h"
+#include "AAC/EE/Etat.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using AAC::EE::Etat;
+using AAC::EE::Etat3;
+
+namespace {
+// Three points around c with a spread of exactly 2a/3: offsets (a, 0), (-a, 0), (0, 0).
+QVector<cv::Point> autour(cv::Point c, int a)
+{
+    return {cv::Point(c.x + a, c.y), cv::Point(c.x - a, c.y), c};
+}
+
+// Half-widths giving a radius of 20 (together), 50 (rest) and 80 (spread) with the
+// calibration below, whose thresholds are 29.5653 and 73.9133.
+int demiLargeur(int classe)
+{
+    static const int a[] = {30, 75, 120};
+    return a[classe];
+}
+
+QString at(cv::Point p)
+{
+    return QStringLiteral("%1,%2").arg(p.x).arg(p.y);
+}
+} // namespace
+
+class TestEtat3 : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<OrvTest::CoutRecorder> console;
+    std::unique_ptr<OrvTest::CalibrationDir> dir;
+    std::unique_ptr<AAC::Analyzer> analyzer;
+    std::unique_ptr<AAC::Controller> ctl;
+    std::unique_ptr<OrvTest::RecordingBackend> rec;
+    OrvTest::ManualClock clock;
+    Etat3* etat = nullptr;
+
+    const cv::Point C{640, 400};
+
+    void tick(QVector<cv::Point> points)
+    {
+        analyzer->setPoints(points);
+        ctl->handle_case();
+    }
+
+    void tickClasse(int classe, cv::Point c) { tick(autour(c, demiLargeur(classe))); }
+
+    // Loads points into the controller as a tick would, without running a state.
+    void charge(QVector<cv::Point> points)
+    {
+        analyzer->setPoints(points);
+        QCOMPARE(analyzer->getPoints(), int(points.size()));
+        ctl->recuperePoints();
+    }
+
+    // No recent press, or a recent one of the given button left behind by a real click at C.
+    void prepare(bool gaucheRecent, bool droitRecent)
+    {
+        etat->resetForTests(&clock);
+        if (gaucheRecent && droitRecent)
+            return; // only a newly created state has both timers running
+        clock.advance(Etat3::DELAI_CLIC);
+        if (gaucheRecent || droitRecent) {
+            tickClasse(gaucheRecent ? 0 : 2, C);
+            tickClasse(1, C);
+        }
+        clock.advance(10);
+        QVERIFY(!Etat::_LeftDown && !Etat::_RightDown);
+        rec->clear();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        console = std::make_unique<OrvTest::CoutRecorder>();
+        dir = std::make_unique<OrvTest::CalibrationDir>();
+        QVERIFY(dir->isValid());
+        QVERIFY(dir->writeColours("200 255 0 120 0 90\n"));
+        QVERIFY(dir->writeMovement("300 200 330 210 315 240\n"));
+        analyzer = std::make_unique<AAC::Analyzer>();
+        analyzer->setScreenSize(QPoint(1280, 800));
+        QVERIFY(analyzer->update(QPoint(640, 480)));
+        ctl = std::make_unique<AAC::Controller>(analyzer.get());
+        ctl->chargeRayons();
+        QCOMPARE(QString::number(ctl->getRayonGauche()), QStringLiteral("29.5653"));
+        QCOMPARE(QString::number(ctl->getRayonDroit()), QStringLiteral("73.9133"));
+        rec = std::make_unique<OrvTest::RecordingBackend>();
+        rec->watch(console.get());
+        etat = Etat3::getInstance();
+        QCOMPARE(Etat3::getInstance(), etat);
+    }
+
+    void cleanupTestCase()
+    {
+        rec.reset();
+        etat->resetForTests();
+    }
+
+    void init()
+    {
+        etat->resetForTests(&clock);
+        rec->clear();
+    }
+
+    void table_data()
+    {
+        QTest::addColumn<QString>("avant");
+        QTest::addColumn<bool>("gaucheRecent");
+        QTest::addColumn<bool>("droitRecent");
+        QTest::addColumn<int>("classe");
+        QTest::addColumn<QStringList>("attendu");
+        QTest::addColumn<QString>("apres");
+
+        const QString p = at(C);
+        const QString mv = "move " + p;
+        const QStringList pressG = {mv, mv, "leftDown " + p, "Clique Gauche [ ENFONCE ]"};
+        const QStringList relG = {"Clique Gauche [ RELACHE ]", mv, mv, "leftUp " + p};
+        const QStringList pressD = {"Clique Droit [ ENFONCE ]", mv, mv, "rightDown " + p};
+        const QStringList relD = {"Clique Droit [ RELACHE ]", mv, mv, "rightUp " + p};
+        const QStringList dbl = {"Clique Gauche [ DOUBLECLICK ENFONCE ]",
+                                 mv,
+                                 mv,
+                                 "legacyDown " + p,
+                                 "legacyUp " + p,
+                                 "legacyDown " + p,
+                                 "legacyUp " + p};
+        const QStringList dragG = {"leftDrag " + p};
+        const QStringList dragD = {"Clique Droit [ DEPLACEMENT ]", "rightDrag " + p};
+        const QStringList rien;
+
+        auto row = [](const char* name, const char* avant, bool g, bool d, int classe,
+                      const QStringList& attendu, const char* apres) {
+            QTest::newRow(name) << QString::fromLatin1(avant) << g << d << classe << attendu
+                                << QString::fromLatin1(apres);
+        };
+        row("idle rest, no recent", "idle", false, false, 1, {mv}, "idle");
+        row("idle rest, recent left", "idle", true, false, 1, rien, "idle");
+        row("idle rest, recent right", "idle", false, true, 1, rien, "idle");
+        row("idle rest, both recent", "idle", true, true, 1, rien, "idle");
+        row("idle together, no recent", "idle", false, false, 0, pressG, "left");
+        row("idle together, recent left", "idle", true, false, 0, dbl, "left");
+        row("idle together, recent right", "idle", false, true, 0, rien, "idle");
+        row("idle together, both recent", "idle", true, true, 0, rien, "idle");
+        row("idle spread, no recent", "idle", false, false, 2, pressD, "right");
+        row("idle spread, recent left", "idle", true, false, 2, rien, "idle");
+        row("idle spread, recent right", "idle", false, true, 2, pressD, "right");
+        row("idle spread, both recent", "idle", true, true, 2, rien, "idle");
+
+        row("left rest, no recent", "left", false, false, 1, relG + QStringList{mv}, "idle");
+        row("left rest, recent left", "left", true, false, 1, relG, "idle");
+        row("left rest, recent right", "left", false, true, 1, relG, "idle");
+        row("left together, no recent", "left", false, false, 0, dragG, "left");
+        row("left together, recent left", "left", true, false, 0, rien, "left");
+        row("left together, recent right", "left", false, true, 0, rien, "left");
+        row("left spread, no recent", "left", false, false, 2, relG + pressD, "right");
+        row("left spread, recent left", "left", true, false, 2, relG, "idle");
+        row("left spread, recent right", "left", false, true, 2, relG + pressD, "right");
+
+        row("right rest, no recent", "right", false, false, 1, relD + QStringList{mv}, "idle");
+        row("right rest, recent right", "right", false, true, 1, relD, "idle");
+        row("right rest, recent left", "right", true, false, 1, relD, "idle");
+        row("right spread, no recent", "right", false, false, 2, dragD, "right");
+        row("right spread, recent right", "right", false, true, 2, rien, "right");
+        row("right spread, recent left", "right", true, false, 2, rien, "right");
+        row("right together, no recent", "right", false, false, 0, relD + pressG, "left");
+        row("right together, recent right", "right", false, true, 0, relD, "idle");
+        row("right together, recent left", "right", true, false, 0, relD + dbl, "left");
+    }
+
+    // Flags before x spread class x recent presses: events and console lines in their order,
+    // and the flags after the tick.
+    void table()
+    {
+        QFETCH(QString, avant);
+        QFETCH(bool, gaucheRecent);
+        QFETCH(bool, droitRecent);
+        QFETCH(int, classe);
+        QFETCH(QStringList, attendu);
+        QFETCH(QString, apres);
+
+        prepare(gaucheRecent, droitRecent);
+        Etat::_LeftDown = avant == "left";
+        Etat::_RightDown = avant == "right";
+        tickClasse(classe, C);
+
+        static const char* const rayons[] = {"20", "50", "80"};
+        QCOMPARE(rec->journal(true),
+                 QStringList{QStringLiteral("Rayon Courant : ") + rayons[classe]} + attendu);
+        const QString flags = Etat::_LeftDown ? "left" : Etat::_RightDown ? "right" : "idle";
+        QCOMPARE(flags, apres);
+        QVERIFY(!(Etat::_LeftDown && Etat::_RightDown));
+    }
+
+    void recentBoundary_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<qint64>("age");
+        QTest::addColumn<QStringList>("attendu");
+
+        const QString p = at(C);
+        const QString mv = "move " + p;
+        const QStringList pressG = {mv, mv, "leftDown " + p, "Clique Gauche [ ENFONCE ]"};
+        const QStringList pressD = {"Clique Droit [ ENFONCE ]", mv, mv, "rightDown " + p};
+        const QStringList dbl = {"Clique Gauche [ DOUBLECLICK ENFONCE ]",
+                                 mv,
+                                 mv,
+                                 "legacyDown " + p,
+                                 "legacyUp " + p,
+                                 "legacyDown " + p,
+                                 "legacyUp " + p};
+        for (qint64 age : {qint64(1499), qint64(1500)}) {
+            const bool recent = age < 1500;
+            auto row = [age](const char* scenario, const QStringList& attendu) {
+                QTest::addRow("%s, %lld ms", scenario, age)
+                    << QString::fromLatin1(scenario) << age << attendu;
+            };
+            row("left held, together", recent ? QStringList() : QStringList{"leftDrag " + p});
+            row("right held, spread",
+                recent ? QStringList()
+                       : QStringList{"Clique Droit [ DEPLACEMENT ]", "rightDrag " + p});
+            row("left clicked, rest", recent ? QStringList() : QStringList{mv});
+            row("left clicked, together", recent ? dbl : pressG);
+            row("right clicked, together", recent ? QStringList() : pressG);
+            row("left clicked, spread", recent ? QStringList() : pressD);
+        }
+    }
+
+    // A press stays recent for 1499 ms and is no longer recent at 1500 ms.
+    void recentBoundary()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(qint64, age);
+        QFETCH(QStringList, attendu);
+
+        prepare(false, false);
+        const bool gauche = scenario.startsWith("left");
+        tickClasse(gauche ? 0 : 2, C);
+        if (scenario.contains("clicked"))
+            tickClasse(1, C);
+        clock.advance(age);
+        rec->clear();
+        const int classe = scenario.endsWith("together") ? 0 : scenario.endsWith("rest") ? 1 : 2;
+        tickClasse(classe, C);
+        QCOMPARE(rec->journal(), attendu);
+    }
+
+    void firstTick_data()
+    {
+        QTest::addColumn<int>("classe");
+        QTest::addRow("together") << 0;
+        QTest::addRow("rest") << 1;
+        QTest::addRow("spread") << 2;
+    }
+
+    // The first tick of a new state fills the window with its centroid and posts nothing.
+    void firstTick()
+    {
+        QFETCH(int, classe);
+        const cv::Point c(333, 222);
+        QVERIFY(etat->getHistorique().isEmpty());
+        tickClasse(classe, c);
+        const QVector<cv::Point> h = etat->getHistorique();
+        QCOMPARE(h.size(), 40);
+        QCOMPARE(h.count(c), 40);
+        QCOMPARE(etat->getPositionLissee(), c);
+        QCOMPARE(rec->count(), 0);
+        QCOMPARE(rec->journal(true).size(), 1);
+        QVERIFY(!Etat::_LeftDown && !Etat::_RightDown);
+    }
+
+    void moyenne_data()
+    {
+        QTest::addColumn<cv::Point>("premier");
+        QTest::addColumn<cv::Point>("second");
+        QTest::addColumn<cv::Point>("attendu");
+        // 39 copies of the first and one of the second.
+        QTest::addRow("819 over 40") << cv::Point(20, 20) << cv::Point(39, 59) << cv::Point(20, 20);
+        QTest::addRow("799 over 40") << cv::Point(20, 20) << cv::Point(19, 19) << cv::Point(19, 19);
+        QTest::addRow("-819 over 40")
+            << cv::Point(-20, 3) << cv::Point(-39, 3) << cv::Point(-20, 3);
+        QTest::addRow("exact") << cv::Point(100, 0) << cv::Point(140, 40) << cv::Point(101, 1);
+    }
+
+    // Integer sums divided by the number of entries, truncating toward zero.
+    void moyenne()
+    {
+        QFETCH(cv::Point, premier);
+        QFETCH(cv::Point, second);
+        QFETCH(cv::Point, attendu);
+        QCOMPARE(etat->moyenneListePoints(), cv::Point(0, 0));
+        etat->updateListePoints(premier);
+        QCOMPARE(etat->getHistorique().size(), 40);
+        QCOMPARE(etat->moyenneListePoints(), premier);
+        etat->updateListePoints(second);
+        QCOMPARE(etat->getHistorique().size(), 40);
+        QCOMPARE(etat->getHistorique().first(), second);
+        QCOMPARE(etat->moyenneListePoints(), attendu);
+    }
+
+    // After a jump the average glides to the new place one fortieth per tick; the oldest
+    // entry drops out each time.
+    void glissement()
+    {
+        etat->updateListePoints(cv::Point(0, 0));
+        for (int k = 1; k <= 45; ++k) {
+            etat->updateListePoints(cv::Point(40, 80));
+            const int n = qMin(k, 40);
+            QCOMPARE(etat->getHistorique().size(), 40);
+            QCOMPARE(etat->getHistorique().count(cv::Point(40, 80)), n);
+            QCOMPARE(etat->moyenneListePoints(), cv::Point(n, 2 * n));
+        }
+    }
+
+    void centreEtRayon()
+    {
+        // The calibration's own centres: sums of 650 truncate to 216, and the radius is the
+        // calibrated one.
+        charge({cv::Point(300, 200), cv::Point(330, 210), cv::Point(315, 240)});
+        QCOMPARE(etat->calculCentre(ctl.get()), cv::Point(315, 216));
+        QCOMPARE(etat->calcul_rayon(ctl.get()), analyzer->getRayonC().at(0));
+        QCOMPARE(QString::number(etat->calcul_rayon(ctl.get())), QStringLiteral("20.6957"));
+
+        charge({cv::Point(0, 0), cv::Point(1, 1), cv::Point(1, 2)});
+        QCOMPARE(etat->calculCentre(ctl.get()), cv::Point(0, 1));
+        QCOMPARE(etat->calcul_rayon(ctl.get()), (1.0 + 1.0 + std::sqrt(2.0)) / 3.0);
+    }
+
+    void rayon_data()
+    {
+        QTest::addColumn<int>("a");
+        QTest::addColumn<int>("classe");
+        QTest::addColumn<QString>("ligne");
+        QTest::addRow("20 together") << 30 << 0 << "Rayon Courant : 20";
+        QTest::addRow("50 rest") << 75 << 1 << "Rayon Courant : 50";
+        QTest::addRow("80 spread") << 120 << 2 << "Rayon Courant : 80";
+        QTest::addRow("one point") << 0 << 0 << "Rayon Courant : 0";
+        QTest::addRow("44.67 rest") << 67 << 1 << "Rayon Courant : 44.6667";
+    }
+
+    // The worked classification with the calibrated thresholds, and its console line.
+    void rayon()
+    {
+        QFETCH(int, a);
+        QFETCH(int, classe);
+        QFETCH(QString, ligne);
+        charge(autour(cv::Point(500, 300), a));
+        const int avant = console->lines().size();
+        QCOMPARE(etat->rayon(ctl.get()), classe);
+        QCOMPARE(console->lines().mid(avant), QStringList{ligne});
+    }
+
+    void classeRayon_data()
+    {
+        QTest::addColumn<double>("r");
+        QTest::addColumn<double>("gauche");
+        QTest::addColumn<double>("droit");
+        QTest::addColumn<int>("classe");
+        const double r0 = (std::sqrt(481.0) + std::sqrt(261.0) + 24.0) / 3.0;
+        const double g = 0.5 * r0 * (1280.0 / (0.7 * 640));
+        const double d = 1.5 * r0 * (800.0 / (0.7 * 480));
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::addRow("20") << 20.0 << g << d << 0;
+        QTest::addRow("50") << 50.0 << g << d << 1;
+        QTest::addRow("80") << 80.0 << g << d << 2;
+        QTest::addRow("left threshold exactly") << g << g << d << 0;
+        QTest::addRow("just above left") << std::nextafter(g, inf) << g << d << 1;
+        QTest::addRow("right threshold exactly") << d << g << d << 2;
+        QTest::addRow("just below right") << std::nextafter(d, -inf) << g << d << 1;
+        QTest::addRow("left == right == r") << 5.0 << 5.0 << 5.0 << 0;
+        QTest::addRow("left above right, r between") << 5.0 << 6.0 << 4.0 << 0;
+        QTest::addRow("all zero") << 0.0 << 0.0 << 0.0 << 0;
+        QTest::addRow("zero thresholds, some spread") << 0.5 << 0.0 << 0.0 << 2;
+    }
+
+    void classeRayon()
+    {
+        QFETCH(double, r);
+        QFETCH(double, gauche);
+        QFETCH(double, droit);
+        QFETCH(int, classe);
+        QCOMPARE(Etat3::classeRayon(r, gauche, droit), classe);
+    }
+
+    // The controller's own thresholds at the exact boundaries.
+    void seuilsDuControleur()
+    {
+        QCOMPARE(
+            Etat3::classeRayon(ctl->getRayonDroit(), ctl->getRayonGauche(), ctl->getRayonDroit()),
+            2);
+        QCOMPARE(
+            Etat3::classeRayon(ctl->getRayonGauche(), ctl->getRayonGauche(), ctl->getRayonDroit()),
+            0);
+    }
+
+    // Three identical calibrated centres make every threshold 0: LEDs on one point count
+    // as together, any spread as spread apart.
+    void calibrationSurUnPoint()
+    {
+        OrvTest::CalibrationDir autre;
+        QVERIFY(autre.isValid());
+        QVERIFY(autre.writeColours("200 255 0 120 0 90\n"));
+        QVERIFY(autre.writeMovement("315 216 315 216 315 216\n"));
+        AAC::Analyzer a;
+        a.setScreenSize(QPoint(1280, 800));
+        QVERIFY(a.update(QPoint(640, 480)));
+        AAC::Controller c(&a);
+        c.chargeRayons();
+        QCOMPARE(c.getRayonGauche(), 0.0);
+        QCOMPARE(c.getRayonDroit(), 0.0);
+        QVector<cv::Point> pts = autour(cv::Point(400, 400), 0);
+        a.setPoints(pts);
+        a.getPoints();
+        c.recuperePoints();
+        QCOMPARE(etat->rayon(&c), 0);
+        pts = autour(cv::Point(400, 400), 1);
+        a.setPoints(pts);
+        a.getPoints();
+        c.recuperePoints();
+        QCOMPARE(etat->rayon(&c), 2);
+    }
+
+    void relachementPosition_data()
+    {
+        QTest::addColumn<int>("presse");
+        QTest::addColumn<qint64>("age");
+        QTest::addColumn<QStringList>("attendu");
+        // Pressed at (600,400), released with the hand at (1000,400): smoothed (610,400).
+        const QString p0 = "600,400", s = "610,400";
+        QTest::addRow("left quick click")
+            << 0 << qint64(100)
+            << QStringList{"Clique Gauche [ RELACHE ]", "move " + p0, "move " + p0, "leftUp " + p0};
+        QTest::addRow("left long press") << 0 << qint64(1500)
+                                         << QStringList{"Clique Gauche [ RELACHE ]", "move " + s,
+                                                        "move " + s, "leftUp " + s, "move " + s};
+        QTest::addRow("right quick click")
+            << 2 << qint64(100)
+            << QStringList{"Clique Droit [ RELACHE ]", "move " + p0, "move " + p0, "rightUp " + p0};
+        QTest::addRow("right long press") << 2 << qint64(1500)
+                                          << QStringList{"Clique Droit [ RELACHE ]", "move " + s,
+                                                         "move " + s, "rightUp " + s, "move " + s};
+    }
+
+    // A quick click lands where it started even if the hand drifted; a late release follows
+    // the hand.
+    void relachementPosition()
+    {
+        QFETCH(int, presse);
+        QFETCH(qint64, age);
+        QFETCH(QStringList, attendu);
+        prepare(false, false);
+        tickClasse(presse, cv::Point(600, 400));
+        QCOMPARE(rec->count(), 3);
+        QCOMPARE(etat->getPositionClic(), cv::Point(600, 400));
+        clock.advance(age);
+        rec->clear();
+        tickClasse(1, cv::Point(1000, 400));
+        QCOMPARE(rec->journal(), attendu);
+        QVERIFY(!Etat::_LeftDown && !Etat::_RightDown);
+    }
+
+    // Together, rest, together again within 1.5 s: a double click at the first press
+    // position; the flag is set, so the next rest tick releases as well.
+    void doubleClic()
+    {
+        prepare(false, false);
+        tickClasse(0, cv::Point(600, 400));
+        clock.advance(200);
+        tickClasse(1, cv::Point(1000, 400));
+        clock.advance(200);
+        rec->clear();
+        tickClasse(0, cv::Point(1000, 400));
+        const QString p0 = "600,400";
+        QCOMPARE(rec->journal(), QStringList({"Clique Gauche [ DOUBLECLICK ENFONCE ]", "move " + p0,
+                                              "move " + p0, "legacyDown " + p0, "legacyUp " + p0,
+                                              "legacyDown " + p0, "legacyUp " + p0}));
+        QVERIFY(Etat::_LeftDown);
+        QCOMPARE(etat->getPositionClic(), cv::Point(600, 400));
+
+        clock.advance(200);
+        rec->clear();
+        tickClasse(1, cv::Point(1000, 400));
+        QCOMPARE(rec->journal(), QStringList({"Clique Gauche [ RELACHE ]", "move " + p0,
+                                              "move " + p0, "leftUp " + p0}));
+        QVERIFY(!Etat::_LeftDown);
+    }
+
+    // The double click leaves the left timer measuring from the first press.
+    void doubleClicGardeLePremierTemps()
+    {
+        prepare(false, false);
+        tickClasse(0, C);
+        clock.advance(200);
+        tickClasse(1, C);
+        clock.advance(200);
+        tickClasse(0, C); // double click
+        QVERIFY(Etat::_LeftDown);
+        clock.advance(1099); // 1499 ms after the first press
+        rec->clear();
+        tickClasse(0, C);
+        QCOMPARE(rec->journal(), QStringList());
+        clock.advance(1);
+        tickClasse(0, C);
+        QCOMPARE(rec->journal(), QStringList{"leftDrag " + at(C)});
+    }
+
+    void glisser_data()
+    {
+        QTest::addColumn<int>("classe");
+        QTest::addColumn<QStringList>("ligne");
+        QTest::addRow("left") << 0 << QStringList();
+        QTest::addRow("right") << 2 << QStringList{"Clique Droit [ DEPLACEMENT ]"};
+    }
+
+    // Held for 1.5 s or more: one drag per tick at the smoothed position; only the right one
+    // is announced.
+    void glisser()
+    {
+        QFETCH(int, classe);
+        QFETCH(QStringList, ligne);
+        prepare(false, false);
+        tickClasse(classe, cv::Point(600, 400));
+        clock.advance(1500);
+        const QString kind = classe == 0 ? "leftDrag " : "rightDrag ";
+        for (int k = 1; k <= 3; ++k) {
+            rec->clear();
+            tickClasse(classe, cv::Point(640, 480));
+            QCOMPARE(rec->journal(true),
+                     QStringList{"Rayon Courant : " + QString::number(classe == 0 ? 20 : 80)} +
+                         ligne + QStringList{kind + at(cv::Point(600 + k, 400 + 2 * k))});
+        }
+    }
+};
+
+ORVANE_TEST_MAIN(TestEtat3)
+#include "test_etat3.moc"

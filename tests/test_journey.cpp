@@ -1,0 +1,478 @@
+// orvane-test: threads
+// orvane-test: timeout 900
+// From no calibration to tracking, on a real X server with a real tray host: the tray's menu,
+// the calibration window and the tracked pointer are all driven through the X server, with a
+// synthetic camera showing the glove's three LEDs.
+
+#include "support/SyntheticCamera.h"
+#include "support/TestMain.h"
+
+#include "AAC/Analyzer.h"
+#include "Kep/DisplayCouleurs.h"
+#include "Kep/DisplayMouvement.h"
+#include "Kep/Webcam.h"
+#include "Orv/Tray.h"
+#include "UI/UIKep.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMutex>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBrowser>
+
+#include <opencv2/imgproc.hpp>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+// After every toolkit header: Xlib defines macros with common names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#undef Bool
+#undef None
+#undef Status
+#undef CursorShape
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
+#undef Expose
+#undef Unsorted
+
+namespace {
+
+const int attente = 30000;
+const int recherche = 600000;
+
+// The glove: three LEDs around a centre, spread as at rest (scale 1) or drawn together.
+struct Scene {
+    int cx = 320;
+    int cy = 260;
+    double scale = 1.0;
+};
+const cv::Point spread[3] = {{-80, 40}, {80, 40}, {0, -80}};
+
+cv::Mat draw(const Scene& s)
+{
+    cv::Mat m = OrvTest::darkFrame(640, 480);
+    std::vector<cv::Point> centres;
+    for (const cv::Point& o : spread)
+        centres.push_back(cv::Point(s.cx + int(std::lround(o.x * s.scale)),
+                                    s.cy + int(std::lround(o.y * s.scale))));
+    // Brighter towards the middle, as a lit diode looks.
+    OrvTest::drawLeds(m, centres, 8, cv::Scalar(150, 150, 225));
+    OrvTest::drawLeds(m, centres, 5, cv::Scalar(165, 165, 240));
+    OrvTest::drawLeds(m, centres, 2, cv::Scalar(180, 180, 255));
+    return m;
+}
+
+struct Camera {
+    QMutex mutex;
+    Scene scene;
+    std::atomic<int> opens{0};
+    std::atomic<int> releases{0};
+
+    void set(const Scene& s)
+    {
+        QMutexLocker l(&mutex);
+        scene = s;
+    }
+    cv::VideoCapture* open()
+    {
+        ++opens;
+        auto* cam = new OrvTest::SyntheticCamera(
+            [this](int, cv::Mat& m) {
+                Scene s;
+                {
+                    QMutexLocker l(&mutex);
+                    s = scene;
+                }
+                m = draw(s);
+                return true;
+            },
+            5);
+        cam->setOnRelease([this] { ++releases; });
+        return cam;
+    }
+};
+
+// The X server's pointer, moved and read through a connection of our own.
+struct Pointer {
+    ::Display* x = XOpenDisplay(nullptr);
+    ~Pointer()
+    {
+        if (x)
+            XCloseDisplay(x);
+    }
+    void moveTo(const QPoint& global)
+    {
+        XTestFakeMotionEvent(x, -1, global.x(), global.y(), CurrentTime);
+        XFlush(x);
+    }
+    void button(unsigned int b, bool down)
+    {
+        XTestFakeButtonEvent(x, b, down ? True : False, CurrentTime);
+        XFlush(x);
+    }
+    void click(const QPoint& global, unsigned int b = 1)
+    {
+        moveTo(global);
+        button(b, true);
+        button(b, false);
+    }
+    QPoint where(unsigned int* mask = nullptr)
+    {
+        Window root, child;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned int m = 0;
+        XQueryPointer(x, DefaultRootWindow(x), &root, &child, &rx, &ry, &wx, &wy, &m);
+        if (mask)
+            *mask = m;
+        return QPoint(rx, ry);
+    }
+    bool leftDown()
+    {
+        unsigned int m = 0;
+        where(&m);
+        return (m & Button1Mask) != 0;
+    }
+    // What a window manager sends when the user closes a window.
+    void closeWindow(QWidget* w)
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = static_cast<Window>(w->winId());
+        e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x, e.xclient.window, False, NoEventMask, &e);
+        XFlush(x);
+    }
+};
+
+QPoint global(QWidget* w, const QPoint& local)
+{
+    return w->mapToGlobal(local);
+}
+QPoint centre(QWidget* w)
+{
+    return global(w, w->rect().center());
+}
+
+struct Message {
+    QString titre;
+    QString texte;
+};
+
+class TrayObserve : public Orv::Tray {
+public:
+    QList<Message> messages;
+
+protected:
+    void afficheMessage(const QString& titre, const QString& message,
+                        QSystemTrayIcon::MessageIcon icone, int duree) override
+    {
+        messages.append({titre, message});
+        Orv::Tray::afficheMessage(titre, message, icone, duree);
+    }
+};
+
+bool sameIcon(const QIcon& icon, const char* path)
+{
+    const auto pixels = [](const QIcon& i) {
+        return i.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    return !icon.isNull() && pixels(icon) == pixels(QIcon(QString::fromLatin1(path)));
+}
+
+QWidget* balloon()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qstrcmp(w->metaObject()->className(), "QBalloonTip") == 0 && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QStringList balloonTexts()
+{
+    QStringList texts;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qstrcmp(w->metaObject()->className(), "QBalloonTip") == 0 && w->isVisible())
+            for (QLabel* label : w->findChildren<QLabel*>())
+                texts << label->text();
+    return texts;
+}
+
+// The icon's own window, embedded in the tray host.
+QWidget* dockedIcon()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") == 0 && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+UIKep* calibrationWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (UIKep* u = qobject_cast<UIKep*>(w); u && u->isVisible())
+            return u;
+    return nullptr;
+}
+
+// Where the tracking will put the pointer for a scene: the centre of the three points that the
+// analyzer finds in its frame, with this calibration. Also the spread class of the scene.
+struct Attendu {
+    int points = 0;
+    QPoint centre;
+    double rayon = 0;
+    QVector<double> seuils;
+};
+
+Attendu attendu(const Scene& s, const QSize& screen)
+{
+    AAC::Analyzer a;
+    a.setScreenSize(QPoint(screen.width(), screen.height()));
+    Attendu r;
+    if (!a.update(QPoint(640, 480)))
+        return r;
+    a.analyze(draw(s));
+    r.points = a.getPoints();
+    const QVector<cv::Point> p = a.getListePoints();
+    r.seuils = a.getRayonC();
+    if (p.size() != 3)
+        return r;
+    r.centre = QPoint((p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3);
+    for (const cv::Point& q : p)
+        r.rayon += std::hypot(q.x - r.centre.x(), q.y - r.centre.y()) / 3.0;
+    return r;
+}
+
+} // namespace
+
+class TestJourney : public QObject {
+    Q_OBJECT
+
+    Pointer pointer;
+    Camera camera;
+    std::unique_ptr<OrvTest::CameraScope> scope;
+    std::unique_ptr<OrvTest::CalibrationDir> dir;
+    std::unique_ptr<TrayObserve> tray;
+
+    // Right click on the docked icon, then a left click on the entry.
+    void choose(const char* name)
+    {
+        QAction* action = tray->findChild<QAction*>(QString::fromLatin1(name));
+        QVERIFY(action);
+        QVERIFY(action->isEnabled());
+        QMenu* menu = tray->contextMenu();
+        QVERIFY(menu);
+        QWidget* icon = dockedIcon();
+        QVERIFY2(icon, "the icon is not docked");
+        // A balloon may lie over the icon; a click puts it away.
+        if (QWidget* tip = balloon()) {
+            pointer.click(centre(tip));
+            QTRY_VERIFY_WITH_TIMEOUT(!balloon(), attente);
+        }
+        pointer.click(centre(icon), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), attente);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->actionGeometry(action).isEmpty(), attente);
+        QSignalSpy triggered(action, &QAction::triggered);
+        pointer.moveTo(global(menu, menu->actionGeometry(action).center()));
+        QTRY_COMPARE_WITH_TIMEOUT(menu->activeAction(), action, attente);
+        pointer.button(1, true);
+        pointer.button(1, false);
+        QTRY_COMPARE_WITH_TIMEOUT(triggered.size(), 1, attente);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), attente);
+    }
+
+    void press(QPushButton* b, const QString& label)
+    {
+        QCOMPARE(b->text(), label);
+        QTRY_VERIFY_WITH_TIMEOUT(b->isEnabled(), attente);
+        QSignalSpy clicked(b, &QPushButton::clicked);
+        qWarning() << "DEBUG press" << label << centre(b) << b->window()->geometry() << b->window()->windowHandle()->position();
+        pointer.moveTo(centre(b));
+        QTest::qWait(300);
+        {
+            Window root, child; int rx, ry, wx, wy; unsigned m;
+            XQueryPointer(pointer.x, DefaultRootWindow(pointer.x), &root, &child, &rx, &ry, &wx, &wy, &m);
+            qWarning() << "DEBUG child" << child << b->window()->winId() << rx << ry << m << b->underMouse();
+        }
+        pointer.click(centre(b));
+        QTRY_COMPARE_WITH_TIMEOUT(clicked.size(), 1, attente);
+    }
+
+    void pick(QComboBox* combo, int index)
+    {
+        pointer.click(centre(combo));
+        QAbstractItemView* view = combo->view();
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), attente);
+        const QRect item = view->visualRect(view->model()->index(index, 0));
+        pointer.click(global(view->viewport(), item.center()));
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), attente);
+        QCOMPARE(combo->currentIndex(), index);
+    }
+
+    void frame(QWidget* display, const QRect& r)
+    {
+        pointer.moveTo(global(display, r.topLeft()));
+        pointer.button(1, true);
+        pointer.moveTo(global(display, r.center()));
+        pointer.moveTo(global(display, r.bottomRight()));
+        pointer.button(1, false);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(pointer.x);
+        dir = std::make_unique<OrvTest::CalibrationDir>();
+        QVERIFY(dir->isValid());
+        scope = std::make_unique<OrvTest::CameraScope>([this] { return camera.open(); });
+    }
+
+    void cleanupTestCase()
+    {
+        tray.reset();
+        scope.reset();
+        dir.reset();
+    }
+
+    void fromNoCalibrationToTracking()
+    {
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        tray = std::make_unique<TrayObserve>();
+        tray->start();
+        QTRY_VERIFY_WITH_TIMEOUT(dockedIcon(), attente);
+        QVERIFY(sameIcon(tray->icon(), ":/images/icone_rouge.png"));
+        QVERIFY(!tray->findChild<QAction*>("startStopAction")->isEnabled());
+
+        // The calibration window, through the tray's menu.
+        choose("calibrateAction");
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(calibrationWindow(), attente);
+        UIKep* w = calibrationWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto* control = w->findChild<QPushButton*>("pushButton_Control");
+        auto* etape = w->findChild<QComboBox*>("comboBox_Etape");
+        auto* text = w->findChild<QTextBrowser*>("textBrowser_Control");
+        Kep::DisplayCouleurs* couleurs = w->displayCouleurs;
+        Kep::DisplayMouvement* mouvement = w->displayMouvement;
+        QVERIFY(control && etape && text);
+
+        // The LEDs as the displays show them: turned by a half-turn.
+        const Scene rest;
+        QRect boxes[3];
+        QPoint centres[3];
+        for (int i = 0; i < 3; ++i) {
+            const QPoint led(rest.cx + spread[i].x, rest.cy + spread[i].y);
+            centres[i] = QPoint(639 - led.x(), 479 - led.y());
+            boxes[i] = QRect(centres[i] - QPoint(20, 20), centres[i] + QPoint(20, 20));
+        }
+        camera.set(rest);
+
+        // Colours: preview, capture, three rectangles, the search, the save.
+        press(control, QStringLiteral("Commencer"));
+        QTRY_VERIFY_WITH_TIMEOUT(!couleurs->copieImage().isNull(), attente);
+        press(control, QStringLiteral("Capture"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->webcam->isRunning(), attente);
+        for (const QRect& r : boxes) {
+            frame(couleurs, r);
+            QTRY_VERIFY_WITH_TIMEOUT(couleurs->rectangles[&r - boxes]->existe(), attente);
+        }
+        press(control, QStringLiteral("Calcul"));
+        QTRY_COMPARE_WITH_TIMEOUT(control->text(), QStringLiteral("Enregistrer"), recherche);
+        press(control, QStringLiteral("Enregistrer"));
+        QCOMPARE(text->toPlainText(),
+                 QString::fromUtf8("Félicitation, le calibrage des couleurs a été effectué avec "
+                                   "succès.\nVous pouvez procéder au calibrage du mouvement ou "
+                                   "quitter.\n"));
+
+        // Movement: chosen in the combo box, then the three centres.
+        pick(etape, 1);
+        press(control, QStringLiteral("Retour"));
+        QTRY_VERIFY_WITH_TIMEOUT(!mouvement->copieImage().isNull(), attente);
+        press(control, QStringLiteral("Capture"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->webcam->isRunning(), attente);
+        for (int i = 0; i < 3; ++i) {
+            pointer.click(global(mouvement, centres[i]));
+            QTRY_VERIFY_WITH_TIMEOUT(mouvement->rectangles[i]->existe(), attente);
+        }
+        press(control, QStringLiteral("Enregistrer"));
+        QCOMPARE(text->toPlainText(),
+                 QString::fromUtf8("Félicitation, le calibrage du mouvement a été enregistré "
+                                   "avec succès.\nVous pouvez procéder au calibrage des couleurs "
+                                   "ou quitter.\n"));
+
+        // Closed as a window manager closes it: the tray sees both files.
+        tray->messages.clear();
+        pointer.closeWindow(w);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), attente);
+        QTRY_VERIFY_WITH_TIMEOUT(sameIcon(tray->icon(), ":/images/icone_bleue.png"), attente);
+        QCOMPARE(tray->messages.size(), 1);
+        QCOMPARE(tray->messages[0].texte, QStringLiteral("Vous pouvez maintenant utiliser Orvane"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            balloonTexts().contains(QStringLiteral("Vous pouvez maintenant utiliser Orvane")),
+            attente);
+        QAction* startStop = tray->findChild<QAction*>("startStopAction");
+        QCOMPARE(startStop->text(), QStringLiteral("&Start"));
+        QVERIFY(startStop->isEnabled());
+
+        // What tracking must do with this calibration, worked out by an analyzer of our own.
+        Scene moved = rest;
+        moved.cx += 100;
+        moved.cy += 50;
+        Scene together = moved;
+        together.scale = 0.3;
+        const Attendu a = attendu(rest, screen), b = attendu(moved, screen),
+                      c = attendu(together, screen);
+        QCOMPARE(a.points, 3);
+        QCOMPARE(b.points, 3);
+        QCOMPARE(c.points, 3);
+        QCOMPARE(a.seuils.size(), 3);
+        QVERIFY2(a.seuils[1] < a.rayon && a.rayon < a.seuils[2], "rest must read as rest");
+        QVERIFY2(c.rayon <= c.seuils[1], "together must read as together");
+        // The picture is mirrored left to right and scaled by 70 % of the field per screen.
+        QVERIFY(std::abs((b.centre.x() - a.centre.x()) + 100.0 * screen.width() / (0.7 * 640)) <=
+                2);
+        QVERIFY(std::abs((b.centre.y() - a.centre.y()) - 50.0 * screen.height() / (0.7 * 480)) <=
+                2);
+
+        // Tracking: the pointer follows the hand, and drawing the LEDs together presses the left
+        // button until they are back at rest.
+        pointer.moveTo(QPoint(5, 5));
+        const int opensBefore = camera.opens;
+        choose("startStopAction");
+        QCOMPARE(startStop->text(), QStringLiteral("&Stop"));
+        QTRY_VERIFY_WITH_TIMEOUT(camera.opens == opensBefore + 1, attente);
+        QTRY_COMPARE_WITH_TIMEOUT(pointer.where(), a.centre, attente);
+        QVERIFY(!pointer.leftDown());
+
+        camera.set(moved);
+        QTRY_COMPARE_WITH_TIMEOUT(pointer.where(), b.centre, attente);
+        QVERIFY(!pointer.leftDown());
+
+        camera.set(together);
+        QTRY_VERIFY_WITH_TIMEOUT(pointer.leftDown(), attente);
+        camera.set(moved);
+        QTRY_VERIFY_WITH_TIMEOUT(!pointer.leftDown(), attente);
+
+        const int releasesBefore = camera.releases;
+        choose("startStopAction");
+        QTRY_COMPARE_WITH_TIMEOUT(camera.releases.load(), releasesBefore + 1, attente);
+        QCOMPARE(startStop->text(), QStringLiteral("&Start"));
+        QVERIFY(sameIcon(tray->icon(), ":/images/icone_bleue.png"));
+    }
+};
+
+ORVANE_X_TEST_MAIN(TestJourney, true)
+#include "test_journey.moc"

@@ -1,0 +1,282 @@
+// orvane-test: threads
+#include "support/ManualClock.h"
+#include "support/RecordingBackend.h"
+#include "support/SyntheticCamera.h"
+#include "support/TestMain.h"
+
+#include "AAC/Acquisition.h"
+#include "AAC/Analyzer.h"
+#include "AAC/EE/Etat.h"
+#include "AAC/EE/Events.h"
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+using AAC::EE::Etat3;
+
+namespace {
+
+const int attente = 30000;
+
+// What the camera shows: the hand at rest at A or at B (80 pixels further right in the
+// picture), and at B with the LEDs drawn together or spread apart.
+enum Scene { REPOS_A, REPOS_B, ENSEMBLE_B, ECARTE_B };
+
+cv::Mat image(Scene s)
+{
+    const cv::Point centre(s == REPOS_A ? 280 : 360, 300);
+    const int k = s == ENSEMBLE_B ? 2 : s == ECARTE_B ? 10 : 5;
+    const std::vector<cv::Point> offsets = {{0, -4 * k}, {-7 * k / 2, 2 * k}, {7 * k / 2, 2 * k}};
+    std::vector<cv::Point> leds;
+    for (const cv::Point& o : offsets)
+        leds.push_back(centre + o);
+    cv::Mat f = OrvTest::darkFrame();
+    OrvTest::drawLeds(f, leds, 3, cv::Scalar(200, 200, 230));
+    return f;
+}
+
+struct Vue {
+    int n = 0;
+    cv::Point centre;
+    double rayon = 0.0;
+};
+
+QString at(cv::Point p)
+{
+    return QStringLiteral("%1,%2").arg(p.x).arg(p.y);
+}
+
+// Stops an acquisition on every way out of a test, and deletes it only once it has ended.
+struct AcqStop {
+    void operator()(AAC::Acquisition* a) const
+    {
+        a->setState(Kep::Tools::ARRET);
+        if (a->wait(attente))
+            delete a;
+    }
+};
+using AcqPtr = std::unique_ptr<AAC::Acquisition, AcqStop>;
+
+} // namespace
+
+// The whole tracking chain: a camera showing three LEDs, the real capture and controller
+// threads, and the mouse events they post, recorded and on a real X server.
+class TestPipeline : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<OrvTest::CoutRecorder> console;
+    std::unique_ptr<OrvTest::CalibrationDir> dir;
+    std::unique_ptr<OrvTest::CameraScope> camera;
+    std::atomic<int> scene{REPOS_A};
+    OrvTest::ManualClock clock;
+    Vue vues[4];
+
+    Display* dpy = nullptr;
+
+    // The same analysis the capture thread makes, for the positions to expect.
+    Vue voir(Scene s)
+    {
+        AAC::Analyzer a;
+        a.setScreenSize(QPoint(1280, 800));
+        a.update(QPoint(640, 480));
+        a.analyze(image(s));
+        Vue v;
+        v.n = a.getPoints();
+        const QVector<cv::Point> p = a.getListePoints();
+        if (v.n != 3)
+            return v;
+        v.centre = cv::Point((p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3);
+        for (const cv::Point& q : p)
+            v.rayon += std::hypot(q.x - v.centre.x, q.y - v.centre.y) / 3.0;
+        return v;
+    }
+
+    AcqPtr demarre()
+    {
+        AcqPtr acq(new AAC::Acquisition());
+        acq->start(QThread::InheritPriority);
+        return acq;
+    }
+
+    struct Pointeur {
+        cv::Point p{-1, -1};
+        unsigned int boutons = 0;
+    };
+
+    Pointeur pointeur()
+    {
+        Pointeur r;
+        Window root, child;
+        int wx, wy;
+        XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &r.p.x, &r.p.y, &wx, &wy,
+                      &r.boutons);
+        r.boutons &= Button1Mask | Button3Mask;
+        return r;
+    }
+
+    QStringList boutonsRecus()
+    {
+        XSync(dpy, False);
+        QStringList out;
+        while (XPending(dpy)) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            if (ev.type == ButtonPress || ev.type == ButtonRelease)
+                out << QStringLiteral("%1 %2")
+                           .arg(ev.type == ButtonPress ? "press" : "release")
+                           .arg(ev.xbutton.button);
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        console = std::make_unique<OrvTest::CoutRecorder>();
+        dir = std::make_unique<OrvTest::CalibrationDir>();
+        QVERIFY(dir->isValid());
+        QVERIFY(dir->writeColours("200 255 150 255 150 255\n"));
+        QVERIFY(dir->writeMovement("300 200 330 210 315 240\n"));
+        camera = std::make_unique<OrvTest::CameraScope>([this]() -> cv::VideoCapture* {
+            return new OrvTest::SyntheticCamera([this](int, cv::Mat& f) {
+                f = image(Scene(scene.load()));
+                return true;
+            });
+        });
+
+        // The scenes as the tracking sees them: three LEDs each, in the three spread classes
+        // of the thresholds 29.5653 and 73.9133, and the pointer mirrored left to right.
+        for (Scene s : {REPOS_A, REPOS_B, ENSEMBLE_B, ECARTE_B}) {
+            vues[s] = voir(s);
+            QCOMPARE(vues[s].n, 3);
+        }
+        QVERIFY(vues[ENSEMBLE_B].rayon <= 29.5653);
+        QVERIFY(vues[REPOS_B].rayon > 29.5653 && vues[REPOS_B].rayon < 73.9133);
+        QVERIFY(vues[ECARTE_B].rayon >= 73.9133);
+        QVERIFY(vues[REPOS_B].centre.x < vues[REPOS_A].centre.x - 200);
+        QVERIFY(std::abs(vues[REPOS_B].centre.y - vues[REPOS_A].centre.y) <= 1);
+
+        dpy = XOpenDisplay(nullptr);
+        QVERIFY(dpy);
+        XSelectInput(dpy, DefaultRootWindow(dpy), ButtonPressMask | ButtonReleaseMask);
+        XSync(dpy, False);
+    }
+
+    void cleanupTestCase()
+    {
+        camera.reset();
+        Etat3::getInstance()->resetForTests();
+        if (dpy)
+            XCloseDisplay(dpy);
+    }
+
+    // No press recent: the pointer follows the hand from the first tick on.
+    void init()
+    {
+        Etat3::getInstance()->resetForTests(&clock);
+        clock.advance(Etat3::DELAI_CLIC);
+        scene = REPOS_A;
+    }
+
+    void enregistre()
+    {
+        OrvTest::RecordingBackend rec;
+        rec.watch(console.get());
+        const cv::Point a = vues[REPOS_A].centre, b = vues[REPOS_B].centre;
+        auto dernier = [&rec](const QString& prefixe) {
+            const QStringList e = rec.describedEvents();
+            for (int i = e.size() - 1; i >= 0; --i)
+                if (e[i].startsWith(prefixe))
+                    return e[i];
+            return QString();
+        };
+
+        AcqPtr acq = demarre();
+        QTRY_COMPARE_WITH_TIMEOUT(dernier("move "), "move " + at(a), attente);
+        const int depart = rec.count();
+        scene = REPOS_B;
+        QTRY_COMPARE_WITH_TIMEOUT(dernier("move "), "move " + at(b), attente);
+
+        // The hand moved right in the picture, the pointer glided left on the screen.
+        const QVector<OrvTest::RecordedEvent> glisse = rec.events().mid(depart);
+        double x = a.x;
+        for (const OrvTest::RecordedEvent& e : glisse) {
+            QCOMPARE(e.type, int(AAC::EE::Events::MOUSE_MOVED));
+            QVERIFY2(e.x <= x && e.x >= b.x, qPrintable(e.describe()));
+            x = e.x;
+        }
+
+        scene = ENSEMBLE_B;
+        QTRY_VERIFY_WITH_TIMEOUT(!dernier("leftDown ").isEmpty(), attente);
+        scene = REPOS_B;
+        QTRY_VERIFY_WITH_TIMEOUT(!dernier("leftUp ").isEmpty(), attente);
+        clock.advance(Etat3::DELAI_CLIC);
+        scene = ECARTE_B;
+        QTRY_VERIFY_WITH_TIMEOUT(!dernier("rightDown ").isEmpty(), attente);
+        scene = REPOS_B;
+        QTRY_VERIFY_WITH_TIMEOUT(!dernier("rightUp ").isEmpty(), attente);
+        acq->setState(Kep::Tools::ARRET);
+        QVERIFY(acq->wait(attente));
+
+        // Both presses at the smoothed position, a hair from B; each release at its press.
+        const QString gauche = dernier("leftDown ").mid(9), droit = dernier("rightDown ").mid(10);
+        for (const QString& p : {gauche, droit}) {
+            const QStringList xy = p.split(',');
+            QVERIFY2(std::abs(xy[0].toInt() - b.x) <= 3 && std::abs(xy[1].toInt() - b.y) <= 3,
+                     qPrintable(p));
+        }
+        // The controller started once, after the calibration was loaded, before any event.
+        const QStringList journal = rec.journal();
+        QCOMPARE(journal.count("Rayon Gauche : 29.5653"), 1);
+        QCOMPARE(journal.indexOf("Rayon Droit : 73.9133"),
+                 journal.indexOf("Rayon Gauche : 29.5653") + 1);
+        QVERIFY(journal.indexOf("Rayon Droit : 73.9133") < journal.indexOf("move " + at(a)));
+        QStringList boutons;
+        for (const QString& l : journal)
+            if (!l.startsWith("move ") && !l.contains(" : "))
+                boutons << l;
+        QCOMPARE(boutons, QStringList({"leftDown " + gauche, "Clique Gauche [ ENFONCE ]",
+                                       "Clique Gauche [ RELACHE ]", "leftUp " + gauche,
+                                       "Clique Droit [ ENFONCE ]", "rightDown " + droit,
+                                       "Clique Droit [ RELACHE ]", "rightUp " + droit}));
+    }
+
+    // The same run posted to the X server: its pointer follows and its buttons go down and up.
+    void serveurX()
+    {
+        AAC::EE::Events::setBackend(nullptr);
+        XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, 5, 5);
+        XSync(dpy, False);
+        QCOMPARE(pointeur().p, cv::Point(5, 5));
+        boutonsRecus();
+        const cv::Point a = vues[REPOS_A].centre, b = vues[REPOS_B].centre;
+
+        AcqPtr acq = demarre();
+        QTRY_COMPARE_WITH_TIMEOUT(pointeur().p, a, attente);
+        scene = REPOS_B;
+        QTRY_COMPARE_WITH_TIMEOUT(pointeur().p, b, attente);
+        QCOMPARE(pointeur().boutons, 0u);
+
+        scene = ENSEMBLE_B;
+        QTRY_COMPARE_WITH_TIMEOUT(pointeur().boutons, unsigned(Button1Mask), attente);
+        scene = REPOS_B;
+        QTRY_COMPARE_WITH_TIMEOUT(pointeur().boutons, 0u, attente);
+        clock.advance(Etat3::DELAI_CLIC);
+        scene = ECARTE_B;
+        QTRY_COMPARE_WITH_TIMEOUT(pointeur().boutons, unsigned(Button3Mask), attente);
+        scene = REPOS_B;
+        QTRY_COMPARE_WITH_TIMEOUT(pointeur().boutons, 0u, attente);
+        clock.advance(Etat3::DELAI_CLIC);
+        QTRY_COMPARE_WITH_TIMEOUT(pointeur().p, b, attente);
+        acq->setState(Kep::Tools::ARRET);
+        QVERIFY(acq->wait(attente));
+
+        QCOMPARE(boutonsRecus(), QStringList({"press 1", "release 1", "press 3", "release 3"}));
+    }
+};
+
+ORVANE_X_TEST_MAIN(TestPipeline, false)
+#include "test_pipeline.moc"

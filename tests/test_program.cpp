@@ -1,0 +1,397 @@
+// The real program on a private X server, seen from outside as a user sees it: the refusal
+// without a tray, the tray icon's colour, its menu, and "&Quitter". It never starts tracking,
+// so no camera is opened.
+
+#include "support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const int attente = 20000;
+
+// One window of `xwininfo -root -tree`, with its position on the screen.
+struct XWindow {
+    QString id;
+    QString name;
+    int depth = 0; // 1 for the children of the root window
+    QRect geometry;
+};
+
+QByteArray runTool(const QString& program, const QStringList& args, bool* ok = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    const bool done = p.waitForFinished(attente);
+    if (ok)
+        *ok = done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.readAllStandardOutput();
+}
+
+QList<XWindow> windows()
+{
+    static const QRegularExpression line(QStringLiteral(
+        R"re(^(\s*)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)):.*?\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)re"));
+    QList<XWindow> list;
+    const QString out = QString::fromLocal8Bit(runTool("xwininfo", {"-root", "-tree"}));
+    int rootIndent = -1;
+    for (const QString& text : out.split('\n')) {
+        const auto m = line.match(text);
+        if (!m.hasMatch())
+            continue;
+        const int indent = int(m.capturedLength(1));
+        if (rootIndent < 0)
+            rootIndent = indent;
+        XWindow w;
+        w.depth = (indent - rootIndent) / 3 + 1;
+        w.id = m.captured(2);
+        w.name = m.captured(3);
+        w.geometry = QRect(m.captured(6).toInt(), m.captured(7).toInt(), m.captured(4).toInt(),
+                           m.captured(5).toInt());
+        list << w;
+    }
+    return list;
+}
+
+bool viewable(const QString& id)
+{
+    return QString::fromLocal8Bit(runTool("xwininfo", {"-id", id}))
+        .contains(QStringLiteral("IsViewable"));
+}
+
+QImage screenshot()
+{
+    bool ok = false;
+    const QByteArray png = runTool("import", {"-window", "root", "png:-"}, &ok);
+    return ok ? QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// The colour family of a strongly coloured pixel, by hue; empty for greys and whites.
+QString family(QRgb c)
+{
+    const QColor colour(c);
+    if (colour.hsvSaturation() < 110 || colour.value() < 60)
+        return QString();
+    const int h = colour.hsvHue();
+    if (h < 20 || h >= 340)
+        return QStringLiteral("rouge");
+    if (h < 70)
+        return QStringLiteral("jaune");
+    if (h < 170)
+        return QStringLiteral("verte");
+    if (h < 250)
+        return QStringLiteral("bleue");
+    return QStringLiteral("mauve");
+}
+
+// The family most pixels of the area belong to, and how many strongly coloured pixels it has.
+QString dominantFamily(const QImage& image, const QRect& area, int* count = nullptr)
+{
+    QMap<QString, int> votes;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (const QString f = family(image.pixel(x, y)); !f.isEmpty())
+                ++votes[f];
+    QString best;
+    int total = 0;
+    for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
+        total += it.value();
+        if (best.isEmpty() || it.value() > votes.value(best))
+            best = it.key();
+    }
+    if (count)
+        *count = total;
+    return best;
+}
+
+// A window that is really drawn, not an empty or hidden area.
+bool drawn(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return colours.size() > 8;
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Text), qPrintable(path));
+    f.write(content);
+}
+
+} // namespace
+
+class TestProgram : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QProcess> program;
+
+    void startProgram()
+    {
+        const QString binary = qEnvironmentVariable("ORVANE_BINARY");
+        QVERIFY2(QFile::exists(binary), qPrintable(binary));
+        program = std::make_unique<QProcess>();
+        program->setWorkingDirectory(dir->path());
+        program->setProcessChannelMode(QProcess::MergedChannels);
+        program->start(binary, {});
+        QVERIFY(program->waitForStarted(attente));
+    }
+
+    // The windows of the program (its class is "orvane") that are on screen.
+    static QList<XWindow> programWindows()
+    {
+        QList<XWindow> list;
+        for (const XWindow& w : windows())
+            if (w.name == QLatin1String("orvane") && viewable(w.id))
+                list << w;
+        return list;
+    }
+
+    // The icon docked in the tray host, which sits at the top right of the screen.
+    static XWindow trayIcon()
+    {
+        for (const XWindow& w : programWindows())
+            if (w.depth > 1 && w.geometry.top() < 40 && w.geometry.left() > 1000 &&
+                w.geometry.width() <= 48)
+                return w;
+        return XWindow();
+    }
+
+    void waitForEnd(int expectedCode)
+    {
+        QVERIFY(program);
+        QVERIFY2(program->waitForFinished(attente), "the program did not end");
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), expectedCode);
+        checkNoTracking();
+        program.reset();
+    }
+
+    // Tracking starts with the calibration's diagnostic lines and a camera being opened.
+    void checkNoTracking()
+    {
+        const QByteArray output = program->readAll();
+        QVERIFY2(!output.contains("Resolution Webcam") && !output.contains("VIDEOIO"),
+                 output.constData());
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir(dir->path()).mkdir("calibrage"));
+    }
+
+    void cleanup()
+    {
+        if (program) {
+            checkNoTracking();
+            program->kill();
+            program->waitForFinished(attente);
+            program.reset();
+        }
+        dir.reset();
+        QVERIFY(OrvTest::session()->startTray());
+    }
+
+    void withoutTrayItRefusesToStart()
+    {
+        OrvTest::session()->stopTray();
+        startProgram();
+
+        QString box;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(box = QString::fromLocal8Bit(runTool("xdotool", {"search", "--name", "^Erreur$"}))
+                        .trimmed())
+                 .isEmpty(),
+            attente);
+        box = box.split('\n').first();
+        QVERIFY(viewable(box));
+        QCOMPARE(program->state(), QProcess::Running);
+        QCOMPARE(trayIcon().id, QString());
+
+        // The same box drawn here, on the same server: the program's shows the same picture.
+        QMessageBox reference(QMessageBox::Critical, QString::fromUtf8("Erreur"),
+                              QString::fromUtf8("Impossible de détecter la zone de notification"),
+                              QMessageBox::Ok);
+        reference.setDefaultButton(QMessageBox::NoButton);
+        // Away from the program's box, which sits in the middle of the screen.
+        reference.move(0, 0);
+        reference.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reference, attente));
+        const QString referenceId = QString::number(reference.winId());
+        const auto grab = [](const QString& id) {
+            bool ok = false;
+            const QByteArray png = runTool("import", {"-window", id, "png:-"}, &ok);
+            return ok ? QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32)
+                      : QImage();
+        };
+        QImage mine;
+        QImage theirs;
+        // Both boxes may take a moment to be painted; wait until the pictures agree.
+        QTRY_VERIFY_WITH_TIMEOUT(!(mine = grab(referenceId)).isNull() &&
+                                     !(theirs = grab(box)).isNull() && drawn(mine) &&
+                                     mine == theirs,
+                                 attente);
+        reference.hide();
+
+        // Closing the box with its button ends the program, with 0. The two boxes look the
+        // same, so the button lies where it lies in ours.
+        QAbstractButton* button = reference.button(QMessageBox::Ok);
+        const QPoint ok = button->mapTo(&reference, button->rect().center());
+        QRect boxGeometry;
+        for (const XWindow& w : windows())
+            if (w.id == QStringLiteral("0x%1").arg(box.toULongLong(), 0, 16))
+                boxGeometry = w.geometry;
+        QVERIFY(!boxGeometry.isEmpty());
+        runTool("xdotool", {"mousemove", "--sync", QString::number(boxGeometry.left() + ok.x()),
+                            QString::number(boxGeometry.top() + ok.y()), "click", "1"});
+        waitForEnd(0);
+    }
+
+    void iconColourFollowsTheFiles_data()
+    {
+        QTest::addColumn<bool>("colour");
+        QTest::addColumn<bool>("movement");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("both files") << true << true << QStringLiteral("bleue");
+        QTest::newRow("colour only") << true << false << QStringLiteral("jaune");
+        QTest::newRow("movement only") << false << true << QStringLiteral("jaune");
+        QTest::newRow("no file") << false << false << QStringLiteral("rouge");
+    }
+
+    void iconColourFollowsTheFiles()
+    {
+        QFETCH(bool, colour);
+        QFETCH(bool, movement);
+        QFETCH(QString, expected);
+        if (colour)
+            writeFile(dir->path() + "/calibrage/calibrageCouleurs.orv", "200 255 0 120 0 90\n");
+        if (movement)
+            writeFile(dir->path() + "/calibrage/calibrageMouvement.orv",
+                      "312 240 355 198 398 236\n");
+        startProgram();
+
+        XWindow icon;
+        QTRY_VERIFY_WITH_TIMEOUT(!(icon = trayIcon()).id.isEmpty(), attente);
+        // The balloon hangs below the icon; its upper part stays clear.
+        const QRect upper(icon.geometry.topLeft(),
+                          QSize(icon.geometry.width(), icon.geometry.height() * 2 / 5));
+        int coloured = 0;
+        QImage shot;
+        QTRY_VERIFY_WITH_TIMEOUT(!(shot = screenshot()).isNull() &&
+                                     (dominantFamily(shot, upper, &coloured), coloured >= 20),
+                                 attente);
+        QCOMPARE(dominantFamily(shot, upper), expected);
+    }
+
+    // Uncalibrated, so that "&Start" is disabled: the right click's release may land on the
+    // first entry of a menu that opens under the pointer, and must not start tracking.
+    void menuThenQuit()
+    {
+        startProgram();
+        XWindow icon;
+        QTRY_VERIFY_WITH_TIMEOUT(!(icon = trayIcon()).id.isEmpty(), attente);
+        QStringList before;
+        for (const XWindow& w : programWindows())
+            before << w.id;
+
+        // A right click on the icon opens the menu as a window of its own. A click that
+        // comes while the icon is still being docked is lost, so it is given a few tries.
+        const QPoint centre = icon.geometry.center();
+        XWindow menu;
+        const auto findMenu = [&] {
+            for (const XWindow& w : programWindows())
+                if (w.depth == 1 && !before.contains(w.id) && w.geometry.height() > 40)
+                    return w;
+            return XWindow();
+        };
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            runTool("xdotool", {"mousemove", "--sync", QString::number(centre.x()),
+                                QString::number(centre.y()), "click", "3"});
+            if (QTest::qWaitFor([&] { return !(menu = findMenu()).id.isEmpty(); }, attente / 5))
+                break;
+        }
+        QVERIFY2(!menu.id.isEmpty(), "no menu opened");
+        // The pointer away from the menu, so that no entry is drawn highlighted.
+        runTool("xdotool", {"mousemove", "--sync", "10", "400"});
+
+        // Its entries, read down the icon column: each icon is a run of rows that differ
+        // from the menu's background; separators are too thin to count.
+        QStringList entries;
+        QList<int> rows;
+        const auto readEntries = [&] {
+            entries.clear();
+            rows.clear();
+            const QImage shot = screenshot();
+            if (shot.isNull())
+                return false;
+            const QRect column(menu.geometry.left() + 2, menu.geometry.top() + 2, 28,
+                               menu.geometry.height() - 4);
+            QMap<QRgb, int> histogram;
+            for (int y = column.top(); y <= column.bottom(); ++y)
+                for (int x = column.left(); x <= column.right(); ++x)
+                    ++histogram[shot.pixel(x, y)];
+            QRgb background = 0;
+            for (auto it = histogram.cbegin(); it != histogram.cend(); ++it)
+                if (it.value() > histogram.value(background))
+                    background = it.key();
+            const auto ink = [&](int y) {
+                int n = 0;
+                for (int x = column.left(); x <= column.right(); ++x) {
+                    const QRgb c = shot.pixel(x, y);
+                    n += std::abs(qRed(c) - qRed(background)) +
+                             std::abs(qGreen(c) - qGreen(background)) +
+                             std::abs(qBlue(c) - qBlue(background)) >
+                         60;
+                }
+                return n >= 3;
+            };
+            int first = -1;
+            for (int y = column.top(); y <= column.bottom() + 1; ++y) {
+                const bool inked = y <= column.bottom() && ink(y);
+                if (inked && first < 0)
+                    first = y;
+                if (!inked && first >= 0) {
+                    if (y - first >= 5) {
+                        int coloured = 0;
+                        const QString f = dominantFamily(
+                            shot, QRect(column.left(), first, column.width(), y - first),
+                            &coloured);
+                        entries << (coloured >= 10 ? f : QStringLiteral("grise"));
+                        rows << (first + y) / 2;
+                    }
+                    first = -1;
+                }
+            }
+            return entries.size() == 4;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readEntries(), attente);
+        // The disabled Start/Stop entry is drawn grey, then purple, yellow and red.
+        QCOMPARE(entries, QStringList({"grise", "mauve", "jaune", "rouge"}));
+
+        // "&Quitter" ends the program with 0.
+        const QPoint quit(menu.geometry.left() + menu.geometry.width() / 2, rows[3]);
+        runTool("xdotool", {"mousemove", "--sync", QString::number(quit.x()),
+                            QString::number(quit.y()), "click", "1"});
+        waitForEnd(0);
+    }
+};
+
+ORVANE_X_TEST_MAIN(TestProgram, true)
+#include "test_program.moc"

@@ -1,0 +1,611 @@
+// orvane-test: threads
+// The tray on a real X server with a real tray host: its icon, menu entries and balloons for
+// each set of calibration files, and every move between its states.
+
+#include "support/SyntheticCamera.h"
+#include "support/TestMain.h"
+
+#include "Orv/Tray.h"
+#include "UI/UIKep.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+const int attente = 20000;
+
+const QString bleue = QStringLiteral(":/images/icone_bleue.png");
+const QString verte = QStringLiteral(":/images/icone_verte.png");
+const QString mauve = QStringLiteral(":/images/icone_mauve.png");
+const QString jaune = QStringLiteral(":/images/icone_jaune.png");
+const QString rouge = QStringLiteral(":/images/icone_rouge.png");
+
+const QString sansTexte = QStringLiteral("<^-_-^>");
+
+struct Message {
+    QString titre;
+    QString texte;
+    QSystemTrayIcon::MessageIcon icone;
+    int duree;
+};
+
+// The tray as the program builds it, keeping a log of the balloons it asks for.
+class TrayObserve : public Orv::Tray {
+public:
+    QList<Message> messages;
+
+protected:
+    void afficheMessage(const QString& titre, const QString& message,
+                        QSystemTrayIcon::MessageIcon icone, int duree) override
+    {
+        messages.append({titre, message, icone, duree});
+        Orv::Tray::afficheMessage(titre, message, icone, duree);
+    }
+};
+
+// Which of the five resources a QIcon shows, compared pixel by pixel.
+QString nomIcone(const QIcon& icon)
+{
+    if (icon.isNull())
+        return QStringLiteral("(none)");
+    // Both sides go through the same pixmap conversion, which premultiplies the alpha.
+    const auto pixels = [](const QIcon& i) {
+        return i.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage shown = pixels(icon);
+    for (const QString& path : {bleue, verte, mauve, jaune, rouge}) {
+        if (pixels(QIcon(path)) == shown)
+            return path;
+    }
+    return QStringLiteral("(other)");
+}
+
+// The balloon shown at the moment: on an XEmbed tray it is a top-level widget of its own.
+QWidget* balloon()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qstrcmp(w->metaObject()->className(), "QBalloonTip") == 0 && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+QStringList balloonTexts(QWidget* tip)
+{
+    QStringList texts;
+    for (QLabel* label : tip->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty())
+            texts << label->text();
+    }
+    return texts;
+}
+
+bool balloonHasPixmap(QWidget* tip)
+{
+    for (QLabel* label : tip->findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull())
+            return true;
+    }
+    return false;
+}
+
+UIKep* visibleWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (UIKep* window = qobject_cast<UIKep*>(w); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Text), qPrintable(path));
+    f.write(content);
+}
+
+// What the synthetic cameras saw: which thread opened each one, how many frames were read
+// and how many cameras were released.
+struct CameraLog {
+    QMutex mutex;
+    QList<QThread*> openers;
+    std::atomic<int> reads{0};
+    std::atomic<int> releases{0};
+    int framesPerCamera = -1; // -1: frames without end
+
+    int opened()
+    {
+        QMutexLocker lock(&mutex);
+        return openers.size();
+    }
+    QThread* opener(int i)
+    {
+        QMutexLocker lock(&mutex);
+        return openers.value(i, nullptr);
+    }
+};
+
+Kep::Device::CaptureFactory cameraFactory(std::shared_ptr<CameraLog> log)
+{
+    return [log]() -> cv::VideoCapture* {
+        {
+            QMutexLocker lock(&log->mutex);
+            log->openers.append(QThread::currentThread());
+        }
+        const int limit = log->framesPerCamera;
+        auto* camera = new OrvTest::SyntheticCamera([limit](int index, cv::Mat& frame) {
+            if (limit >= 0 && index >= limit)
+                return false;
+            frame = OrvTest::darkFrame();
+            return true;
+        });
+        camera->setOnRead([log](int, bool ok) {
+            if (ok)
+                ++log->reads;
+        });
+        camera->setOnRelease([log] { ++log->releases; });
+        return camera;
+    };
+}
+
+} // namespace
+
+class TestTray : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString previousDir;
+
+    QString colourPath() const { return dir->path() + "/calibrage/calibrageCouleurs.orv"; }
+    QString movementPath() const { return dir->path() + "/calibrage/calibrageMouvement.orv"; }
+
+    void setFiles(bool colour, bool movement)
+    {
+        if (colour)
+            writeFile(colourPath(), "200 255 0 120 0 90\n");
+        else
+            QFile::remove(colourPath());
+        if (movement)
+            writeFile(movementPath(), "312 240 355 198 398 236\n");
+        else
+            QFile::remove(movementPath());
+    }
+
+    static QAction* action(Orv::Tray& tray, const char* name)
+    {
+        QAction* a = tray.findChild<QAction*>(QString::fromLatin1(name));
+        if (!a)
+            qWarning("no action %s", name);
+        return a;
+    }
+
+    // The four entries and the icon in one go, so a failure shows the whole state.
+    static void checkState(Orv::Tray& tray, const QString& text, bool startEnabled,
+                           bool calibrateEnabled, bool quitEnabled, const QString& trayIcon)
+    {
+        QAction* startStop = action(tray, "startStopAction");
+        QAction* calibrate = action(tray, "calibrateAction");
+        QAction* quit = action(tray, "quitAction");
+        QVERIFY(startStop && calibrate && quit);
+        QCOMPARE(startStop->text(), text);
+        QCOMPARE(startStop->isEnabled(), startEnabled);
+        QCOMPARE(calibrate->isEnabled(), calibrateEnabled);
+        QCOMPARE(quit->isEnabled(), quitEnabled);
+        QCOMPARE(nomIcone(tray.icon()), trayIcon);
+    }
+
+    // The balloon the check must show: the recorded request and the real widget on screen.
+    static void checkBalloon(TrayObserve& tray, const QString& text,
+                             QSystemTrayIcon::MessageIcon kind)
+    {
+        QVERIFY(!tray.messages.isEmpty());
+        const Message& m = tray.messages.last();
+        QCOMPARE(m.titre, QStringLiteral("Orvane"));
+        QCOMPARE(m.texte, text);
+        QCOMPARE(int(m.icone), int(kind));
+        QCOMPARE(m.duree, 5000);
+
+        QTRY_VERIFY_WITH_TIMEOUT(balloon() != nullptr, attente);
+        QWidget* tip = balloon();
+        const QStringList texts = balloonTexts(tip);
+        QVERIFY2(texts.contains(QStringLiteral("Orvane")), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains(text), qPrintable(texts.join('|')));
+        // The balloon draws the standard picture of its kind; the plain one has none.
+        QCOMPARE(balloonHasPixmap(tip), kind != QSystemTrayIcon::NoIcon);
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir(dir->path()).mkdir("calibrage"));
+        previousDir = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir->path()));
+    }
+
+    void cleanup()
+    {
+        Kep::Device::setCaptureFactory({});
+        QDir::setCurrent(previousDir);
+        dir.reset();
+    }
+
+    void theResourcesAreFiveDistinctIcons()
+    {
+        QSet<QByteArray> seen;
+        for (const QString& path : {bleue, verte, mauve, jaune, rouge}) {
+            const QImage image(path);
+            QCOMPARE(image.size(), QSize(32, 32));
+            QVERIFY2(image.hasAlphaChannel(), qPrintable(path));
+            QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+            QCOMPARE(qAlpha(image.pixel(16, 30)), 255);
+            const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+            seen.insert(QByteArray(reinterpret_cast<const char*>(argb.constBits()),
+                                   int(argb.sizeInBytes())));
+        }
+        QCOMPARE(seen.size(), 5);
+    }
+
+    void menuHoldsTheFourEntries()
+    {
+        TrayObserve tray;
+        tray.start();
+        QMenu* menu = tray.contextMenu();
+        QVERIFY(menu);
+        const QList<QAction*> entries = menu->actions();
+        QCOMPARE(entries.size(), 7);
+        QCOMPARE(entries[0], action(tray, "startStopAction"));
+        QCOMPARE(entries[2], action(tray, "calibrateAction"));
+        QCOMPARE(entries[4], action(tray, "helpAction"));
+        QCOMPARE(entries[6], action(tray, "quitAction"));
+        for (int i : {1, 3, 5})
+            QVERIFY(entries[i]->isSeparator());
+
+        QCOMPARE(entries[2]->text(), QStringLiteral("&Calibrage"));
+        QCOMPARE(entries[4]->text(), QStringLiteral("&Aide"));
+        QCOMPARE(entries[6]->text(), QStringLiteral("&Quitter"));
+        QCOMPARE(nomIcone(entries[0]->icon()), bleue);
+        QCOMPARE(nomIcone(entries[2]->icon()), mauve);
+        QCOMPARE(nomIcone(entries[4]->icon()), jaune);
+        QCOMPARE(nomIcone(entries[6]->icon()), rouge);
+        QCOMPARE(tray.toolTip(), QStringLiteral("Orvane"));
+        QVERIFY(tray.isVisible());
+
+        // "&Aide" does nothing at all.
+        const int before = tray.messages.size();
+        entries[4]->trigger();
+        QCOMPARE(tray.messages.size(), before);
+        QCOMPARE(visibleWindow(), nullptr);
+        checkState(tray, sansTexte, false, true, true, rouge);
+    }
+
+    void startUpChecksTheFiles_data()
+    {
+        QTest::addColumn<bool>("colour");
+        QTest::addColumn<bool>("movement");
+        QTest::addColumn<bool>("noDirectory");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("startEnabled");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("kind");
+
+        const QString ready = QString::fromUtf8("Vous pouvez maintenant utiliser Orvane");
+        const QString needMovement = QString::fromUtf8(
+            "Attention, pour pouvoir utiliser Orvane vous devez calibrer le mouvement.");
+        const QString needColour = QString::fromUtf8(
+            "Attention, pour pouvoir utiliser Orvane vous devez calibrer les couleurs.");
+        const QString needBoth =
+            QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage.");
+        QTest::newRow("both files") << true << true << false << QStringLiteral("&Start") << true
+                                    << bleue << ready << int(QSystemTrayIcon::NoIcon);
+        QTest::newRow("colour only") << true << false << false << sansTexte << false << jaune
+                                     << needMovement << int(QSystemTrayIcon::Warning);
+        QTest::newRow("movement only") << false << true << false << sansTexte << false << jaune
+                                       << needColour << int(QSystemTrayIcon::Warning);
+        QTest::newRow("no file") << false << false << false << sansTexte << false << rouge
+                                 << needBoth << int(QSystemTrayIcon::Information);
+        QTest::newRow("no directory") << false << false << true << sansTexte << false << rouge
+                                      << needBoth << int(QSystemTrayIcon::Information);
+    }
+
+    void startUpChecksTheFiles()
+    {
+        QFETCH(bool, colour);
+        QFETCH(bool, movement);
+        QFETCH(bool, noDirectory);
+        QFETCH(QString, text);
+        QFETCH(bool, startEnabled);
+        QFETCH(QString, icon);
+        QFETCH(QString, message);
+        QFETCH(int, kind);
+
+        setFiles(colour, movement);
+        if (noDirectory)
+            QVERIFY(QDir(dir->path()).rmdir("calibrage"));
+
+        TrayObserve tray;
+        // Nothing shows before start(), and the entries start enabled with the blank label.
+        QVERIFY(!tray.isVisible());
+        QVERIFY(tray.messages.isEmpty());
+        checkState(tray, sansTexte, true, true, true, QStringLiteral("(none)"));
+
+        tray.start();
+        QVERIFY(tray.isVisible());
+        QCOMPARE(tray.messages.size(), 1);
+        checkState(tray, text, startEnabled, true, true, icon);
+        QCOMPARE(nomIcone(action(tray, "startStopAction")->icon()), bleue);
+        checkBalloon(tray, message, QSystemTrayIcon::MessageIcon(kind));
+    }
+
+    // Only existence counts: a file without a single number still makes the tray ready.
+    void contentIsNotRead()
+    {
+        writeFile(colourPath(), "");
+        writeFile(movementPath(), "n'importe quoi");
+        TrayObserve tray;
+        tray.start();
+        checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
+    }
+
+    void startStopStart()
+    {
+        setFiles(true, true);
+        auto log = std::make_shared<CameraLog>();
+        OrvTest::CameraScope scope(cameraFactory(log));
+
+        TrayObserve tray;
+        tray.start();
+        QAction* startStop = action(tray, "startStopAction");
+        const int balloons = tray.messages.size();
+
+        startStop->trigger();
+        checkState(tray, QStringLiteral("&Stop"), true, false, true, verte);
+        QCOMPARE(nomIcone(startStop->icon()), verte);
+        // The capture thread opens the camera and keeps reading frames.
+        QTRY_VERIFY_WITH_TIMEOUT(log->reads.load() >= 3, attente);
+        QCOMPARE(log->opened(), 1);
+        QPointer<QThread> firstThread(log->opener(0));
+        QVERIFY(firstThread);
+        QVERIFY(firstThread != QThread::currentThread());
+
+        // A file removed while tracking makes no difference before the next check.
+        setFiles(false, false);
+        startStop->trigger();
+        // Stop returns only once the thread has ended: the camera is already released.
+        QCOMPARE(log->releases.load(), 1);
+        QVERIFY(firstThread);
+        QVERIFY(firstThread->isFinished());
+        checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
+        QCOMPARE(nomIcone(startStop->icon()), bleue);
+        QCOMPARE(tray.messages.size(), balloons);
+
+        setFiles(true, true);
+        const int readsBefore = log->reads.load();
+        startStop->trigger();
+        checkState(tray, QStringLiteral("&Stop"), true, false, true, verte);
+        // A new thread object, a new camera; the finished one is gone.
+        QVERIFY(firstThread.isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(log->opened(), 2, attente);
+        QTRY_VERIFY_WITH_TIMEOUT(log->reads.load() >= readsBefore + 3, attente);
+        QCOMPARE(log->releases.load(), 1);
+
+        startStop->trigger();
+        QCOMPARE(log->releases.load(), 2);
+        checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
+        QCOMPARE(tray.messages.size(), balloons);
+    }
+
+    // Stop may come while the camera is still opening; it must still end the thread.
+    void stopAtOnce()
+    {
+        setFiles(true, true);
+        auto log = std::make_shared<CameraLog>();
+        OrvTest::CameraScope scope(cameraFactory(log));
+        TrayObserve tray;
+        tray.start();
+        QAction* startStop = action(tray, "startStopAction");
+        for (int i = 0; i < 5; ++i) {
+            startStop->trigger();
+            startStop->trigger();
+            QCOMPARE(log->releases.load(), log->opened());
+        }
+        checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
+    }
+
+    // A run that ended on its own (camera gone, calibration unreadable) is stopped at once.
+    void stopAfterTheRunEndedByItself_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<bool>("removeColourFile");
+        QTest::newRow("camera stops delivering") << 4 << false;
+        QTest::newRow("colour file removed after the check") << -1 << true;
+    }
+
+    void stopAfterTheRunEndedByItself()
+    {
+        QFETCH(int, frames);
+        QFETCH(bool, removeColourFile);
+        setFiles(true, true);
+        auto log = std::make_shared<CameraLog>();
+        log->framesPerCamera = frames;
+        OrvTest::CameraScope scope(cameraFactory(log));
+        TrayObserve tray;
+        tray.start();
+        if (removeColourFile)
+            QVERIFY(QFile::remove(colourPath()));
+
+        QAction* startStop = action(tray, "startStopAction");
+        startStop->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(log->releases.load(), 1, attente);
+        // The tray still shows tracking until the user stops it.
+        checkState(tray, QStringLiteral("&Stop"), true, false, true, verte);
+        startStop->trigger();
+        checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
+        QCOMPARE(log->opened(), 1);
+        QCOMPARE(log->releases.load(), 1);
+    }
+
+    void calibrationThenClose_data()
+    {
+        QTest::addColumn<bool>("colour");
+        QTest::addColumn<bool>("movement");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("ready") << true << true << bleue;
+        QTest::newRow("incomplete") << false << true << jaune;
+        QTest::newRow("uncalibrated") << false << false << rouge;
+    }
+
+    void calibrationThenClose()
+    {
+        QFETCH(bool, colour);
+        QFETCH(bool, movement);
+        QFETCH(QString, icon);
+        setFiles(colour, movement);
+        TrayObserve tray;
+        tray.start();
+        QAction* startStop = action(tray, "startStopAction");
+        const QString text = startStop->text();
+        const bool startEnabled = startStop->isEnabled();
+        const QList<Message> before = tray.messages;
+        QCOMPARE(before.size(), 1);
+
+        action(tray, "calibrateAction")->trigger();
+        checkState(tray, text, false, false, false, icon);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow() != nullptr, attente);
+        QPointer<UIKep> window = visibleWindow();
+        QVERIFY(window->isWindow());
+        QCOMPARE(window->parentWidget(), nullptr);
+        QCOMPARE(tray.messages.size(), 1);
+
+        // Closing without saving: the same state as before, and its balloon once more.
+        QVERIFY(!window->close());
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), attente);
+        checkState(tray, text, startEnabled, true, true, icon);
+        QCOMPARE(tray.messages.size(), 2);
+        checkBalloon(tray, before[0].texte, before[0].icone);
+    }
+
+    void calibrationSavesThenClose()
+    {
+        setFiles(false, false);
+        TrayObserve tray;
+        tray.start();
+        action(tray, "calibrateAction")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow() != nullptr, attente);
+        UIKep* window = visibleWindow();
+
+        // The wizard wrote both files meanwhile: the check is done afresh.
+        setFiles(true, true);
+        window->close();
+        checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
+        checkBalloon(tray, QString::fromUtf8("Vous pouvez maintenant utiliser Orvane"),
+                     QSystemTrayIcon::NoIcon);
+
+        // The closed window no longer speaks to the tray.
+        setFiles(false, true);
+        const int balloons = tray.messages.size();
+        emit window->terminate();
+        QCOMPARE(tray.messages.size(), balloons);
+        checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
+    }
+
+    void calibrateTwiceReplacesTheWindow()
+    {
+        setFiles(true, false);
+        TrayObserve tray;
+        tray.start();
+        QAction* calibrate = action(tray, "calibrateAction");
+
+        calibrate->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow() != nullptr, attente);
+        QPointer<UIKep> first = visibleWindow();
+        // While the window is open its entry cannot be chosen again.
+        calibrate->trigger();
+        QVERIFY(first);
+        QCOMPARE(visibleWindow(), first.data());
+
+        first->close();
+        QVERIFY(first);
+        QVERIFY(!first->isVisible());
+        checkState(tray, sansTexte, false, true, true, jaune);
+
+        calibrate->trigger();
+        QVERIFY(first.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow() != nullptr, attente);
+        QPointer<UIKep> second = visibleWindow();
+        checkState(tray, sansTexte, false, false, false, jaune);
+
+        second->close();
+        QVERIFY(second);
+        checkState(tray, sansTexte, false, true, true, jaune);
+        QCOMPARE(tray.messages.size(), 3);
+    }
+
+    // Leaving while tracking runs, through "&Quitter" (the event loop ends) or by deleting the
+    // tray: the capture thread is stopped first and the camera released, never left running.
+    void leaveWhileTracking_data()
+    {
+        QTest::addColumn<bool>("throughQuit");
+        QTest::newRow("quit") << true;
+        QTest::newRow("delete") << false;
+    }
+
+    void leaveWhileTracking()
+    {
+        QFETCH(bool, throughQuit);
+        setFiles(true, true);
+        auto log = std::make_shared<CameraLog>();
+        OrvTest::CameraScope scope(cameraFactory(log));
+        auto tray = std::make_unique<TrayObserve>();
+        tray->start();
+        action(*tray, "startStopAction")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(log->reads.load() >= 2, attente);
+        QPointer<QThread> thread(log->opener(0));
+        QVERIFY(thread);
+        QAction* quit = action(*tray, "quitAction");
+        QVERIFY(quit->isEnabled());
+
+        if (throughQuit) {
+            bool quitSeen = false;
+            QTimer::singleShot(0, quit, &QAction::trigger);
+            // Only a guard: should "&Quitter" not end the loop, this does and the test fails.
+            QTimer guard;
+            guard.setSingleShot(true);
+            connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+            guard.start(attente);
+            connect(
+                qApp, &QCoreApplication::aboutToQuit, &guard, [&] { quitSeen = true; },
+                Qt::DirectConnection);
+            QCOMPARE(QCoreApplication::exec(), 0);
+            QVERIFY(quitSeen);
+            QCOMPARE(log->releases.load(), 1);
+            QVERIFY(thread.isNull());
+        }
+        tray.reset();
+        QCOMPARE(log->releases.load(), 1);
+        QCOMPARE(log->opened(), 1);
+        QVERIFY(thread.isNull());
+    }
+};
+
+ORVANE_X_TEST_MAIN(TestTray, true)
+#include "test_tray.moc"

@@ -1,0 +1,995 @@
+// orvane-test: threads
+// orvane-test: timeout 900
+// The calibration wizard driven as a user would: clicks, rectangles and centre marks on the
+// displays, a synthetic camera showing three LEDs, the real colour search and real files.
+
+#include "support/SyntheticCamera.h"
+#include "support/TestMain.h"
+
+#include "Kep/DisplayCouleurs.h"
+#include "Kep/DisplayMouvement.h"
+#include "Kep/Seuil.h"
+#include "Kep/Webcam.h"
+#include "Orv/Tools.h"
+#include "UI/UIKep.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMutex>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTextBrowser>
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+const int previewMs = 20000;
+const int searchMs = 300000;
+
+namespace texte {
+const char* const accueil =
+    "Bonjour, nous allons procéder au calibrage de votre webcam.\nVeuillez prendre le temps de "
+    "bien lire les instructions.\nLe calibrage se fait en 2 étapes :\n- calibrage des couleurs "
+    ";\n- calibrage du mouvement.\nVous pouvez choisir en bas à gauche, le calibrage a effectuer. "
+    "Cependant, la première fois, vous devez faire les 2 étapes.\nCliquer sur le bouton "
+    "\"Commencer\" après avoir choisi le calibrage a effectuer.\n";
+const char* const apercuCouleurs =
+    "Vous devriez voir apparaître les images de votre webcam à l'écran. Si ce n'est pas le cas, "
+    "consultez l'aide.\nSi l'image est inversé, il vous suffit de retourner l'écran ou d'appuyer "
+    "sur le bouton \"rotation\".\nVous devez tout d'abord positionner la webcam de manière à ce "
+    "qu'elle soit face à vous.\nEnsuite, mettez le gant de contrôle puis allumer les "
+    "diodes.\nPositionner le gant et vos doigts de tel manière que la webcam affiche les 3 diodes "
+    "distinctement sur l'image.\nNe bouger plus le gant et avec votre autre main, appuyer sur le "
+    "bouton \"Capture\".";
+const char* const apercuMouvement =
+    "Vous devriez voir apparaître les images de votre webcam à l'écran. Si ce n'est pas le cas, "
+    "consultez l'aide.\nSi l'image est inversée, il vous suffit de retourner l'écran ou d'appuyer "
+    "sur le bouton \"rotation\".\nVous devez tout d'abord positionner la webcam de manière à ce "
+    "qu'elle soit face à vous.\nEnsuite, mettez le gant de contrôle puis allumer les "
+    "diodes.\nPositionner le gant et vos doigts de tel manière que la webcam affiche les 3 diodes "
+    "distinctement sur l'image.\nPositionner vos doigts de manière à ce que cette position "
+    "corresponde à un déplacement (doigts légèrement écartés).\nNe bouger plus le gant et avec "
+    "votre autre main, appuyer sur le bouton \"Capture\".";
+const char* const rectangles =
+    "Vous devez entourer chacune des 3 diodes sur l'image par un rectangle.\nPour cela, cliquez "
+    "gauche, maintenez le clique et entourez la zone qui correspond à la diode.\nRelacher le "
+    "bouton de la souris pour valider. Pour annuler un rectangle, il suffit de cliquer droit "
+    "dessus.\nAttention : il est important de bien faire cette étape et d'entourer au mieux les 3 "
+    "diodes.\nUne fois cela effectué, vous pouvez choisir le type de calibrage dans le menu "
+    "déroulant.\nToutefois, il est conseillé de laisser par défaut et donc de prendre la détection "
+    "large.";
+const char* const calcul = "Calcul du seuil en cours, veuillez patienter...";
+const char* const seuil =
+    "A l'écran, apparaît une image en noir et blanc qui indique l'emplacement des diodes.\nCliquez "
+    "droit sur les zones que vous avez précèdemment créées pour les faire disparaître.\nIl doit y "
+    "avoir des pixels blancs sous chacune de ces zones.\nSi ce n'est pas le cas, il est préférable "
+    "de recommencer la phase de calibrage.\nCliquer sur le bouton \"Enregistrer\" pour enregistrer "
+    "le calibrage.\nPour procéder au recalibrage, quitter et relancer cette fenêtre.";
+const char* const couleursEnregistre =
+    "Félicitation, le calibrage des couleurs a été effectué avec succès.\nVous pouvez procéder au "
+    "calibrage du mouvement ou quitter.\n";
+const char* const echec =
+    "Le calibrage n'a pas pu être enregistré, consultez l'aide pour plus d'informations.\n";
+const char* const centres =
+    "Vous devez cliquer sur le centre des 3 diodes.\nPour annuler un rond, il suffit de cliquer "
+    "droit dessus.\nAttention : il est important de bien faire cette étape.\nUne fois cela "
+    "effectué, vous pouvez enregistrer.\n";
+const char* const mouvementEnregistre =
+    "Félicitation, le calibrage du mouvement a été enregistré avec succès.\nVous pouvez procéder "
+    "au calibrage des couleurs ou quitter.\n";
+} // namespace texte
+
+// Three LEDs on a dark 160 x 120 frame, placed so that the half-turn maps the set onto itself;
+// a green patch in one corner tells which way the picture is turned.
+const cv::Point leds[3] = {{30, 30}, {80, 60}, {129, 89}};
+const int frameW = 160, frameH = 120;
+
+// The same LEDs in display pixels (the 640 x 480 displays show the frame four times larger),
+// and one rectangle around each.
+const QPoint ledsOnDisplay[3] = {{120, 120}, {320, 240}, {516, 356}};
+// The rectangles differ in size, so that the LEDs fill different shares of them.
+const QRect framing[3] = {QRect(QPoint(84, 84), QPoint(156, 156)),
+                          QRect(QPoint(276, 196), QPoint(364, 284)),
+                          QRect(QPoint(464, 304), QPoint(568, 408))};
+
+struct Camera {
+    std::atomic<int> colour{0}; // 0 red LEDs, 1 blue LEDs
+    std::atomic<int> opens{0};
+    std::atomic<int> releases{0};
+
+    cv::VideoCapture* open()
+    {
+        ++opens;
+        auto* cam = new OrvTest::SyntheticCamera([this](int, cv::Mat& m) {
+            m = OrvTest::darkFrame(frameW, frameH);
+            const bool red = colour == 0;
+            std::vector<cv::Point> all(std::begin(leds), std::end(leds));
+            OrvTest::drawLeds(m, all, 6, red ? cv::Scalar(30, 30, 200) : cv::Scalar(200, 30, 30));
+            OrvTest::drawLeds(m, all, 3, red ? cv::Scalar(40, 40, 230) : cv::Scalar(230, 40, 40));
+            cv::rectangle(m, cv::Point(2, 2), cv::Point(9, 9), cv::Scalar(0, 200, 0), cv::FILLED);
+            return true;
+        });
+        cam->setOnRelease([this] { ++releases; });
+        return cam;
+    }
+};
+
+enum class Shown { Both, Couleurs, Mouvement };
+
+struct Screen {
+    const char* label;
+    bool control;
+    bool rotation;
+    bool etape;
+    bool heuristique;
+    Shown shown;
+    bool displayEnabled;
+    const char* text;
+};
+
+const Screen opening{"Commencer", true, false, true, false, Shown::Both, false, texte::accueil};
+const Screen s11{
+    "Capture", true, true, false, false, Shown::Couleurs, false, texte::apercuCouleurs};
+const Screen s12{"Calcul", false, false, false, true, Shown::Couleurs, true, texte::rectangles};
+const Screen s13{"Calcul", false, false, false, false, Shown::Couleurs, false, texte::calcul};
+const Screen s14{"Enregistrer", true, false, false, false, Shown::Couleurs, true, texte::seuil};
+const Screen s15{
+    "Retour", true, false, true, false, Shown::Couleurs, false, texte::couleursEnregistre};
+const Screen s21{
+    "Capture", true, true, false, false, Shown::Mouvement, false, texte::apercuMouvement};
+const Screen s22{"Enregistrer", false, false, false, false, Shown::Mouvement, true, texte::centres};
+const Screen s23{
+    "Retour", true, false, true, false, Shown::Mouvement, false, texte::mouvementEnregistre};
+
+Screen failed(Screen s)
+{
+    s.text = texte::echec;
+    return s;
+}
+
+QByteArray fileContent(const char* name)
+{
+    QFile f(QStringLiteral("calibrage/") + QString::fromLatin1(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+QByteArray line(const QPoint (&p)[3])
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+        .arg(p[0].x())
+        .arg(p[0].y())
+        .arg(p[1].x())
+        .arg(p[1].y())
+        .arg(p[2].x())
+        .arg(p[2].y())
+        .toLatin1();
+}
+
+QByteArray line(const Kep::Tools::Individu& i)
+{
+    const QPoint p[3] = {i.rouge, i.vert, i.bleu};
+    return line(p);
+}
+
+bool isGreen(QRgb p)
+{
+    return qGreen(p) > 150 && qRed(p) < 50 && qBlue(p) < 50;
+}
+
+// How the display shows the frames: as captured (true), or turned by a half-turn (false).
+// -1 while the picture tells neither.
+int upright(const Kep::Display* d)
+{
+    const QImage img = d->copieImage();
+    if (img.size() != QSize(frameW, frameH))
+        return -1;
+    const bool normal = isGreen(img.pixel(5, 5)),
+               turned = isGreen(img.pixel(frameW - 6, frameH - 6));
+    return normal == turned ? -1 : (normal ? 1 : 0);
+}
+
+// The display holds a camera frame with LEDs of the given colour (0 red, 1 blue).
+bool showsCamera(const Kep::Display* d, int colour)
+{
+    const QImage img = d->copieImage();
+    if (img.size() != QSize(frameW, frameH) ||
+        !(isGreen(img.pixel(5, 5)) || isGreen(img.pixel(frameW - 6, frameH - 6))))
+        return false;
+    const QRgb led = img.pixel(leds[0].x, leds[0].y);
+    return colour == 0 ? qRed(led) > 150 && qBlue(led) < 100 : qBlue(led) > 150 && qRed(led) < 100;
+}
+
+// One wizard window on a synthetic camera, working in a calibration directory of its own.
+struct Wizard {
+    Camera camera;
+    OrvTest::CameraScope scope{[this] { return camera.open(); }};
+    OrvTest::CalibrationDir dir;
+    std::unique_ptr<UIKep> window{new UIKep()};
+    QPushButton* control = window->findChild<QPushButton*>("pushButton_Control");
+    QPushButton* rotation = window->findChild<QPushButton*>("pushButton_Rotation");
+    QComboBox* etape = window->findChild<QComboBox*>("comboBox_Etape");
+    QComboBox* heuristique = window->findChild<QComboBox*>("comboBox_Heuristique");
+    QTextBrowser* text = window->findChild<QTextBrowser*>("textBrowser_Control");
+    QProgressBar* progress = window->findChild<QProgressBar*>("progressBar_Seuil");
+    QLineEdit* fps = window->findChild<QLineEdit*>("lineEdit_FPS");
+    Kep::DisplayCouleurs* couleurs = nullptr;
+    Kep::DisplayMouvement* mouvement = nullptr;
+
+    Wizard()
+    {
+        const auto displays = window->findChildren<Kep::Display*>("Fenetre de visualisation");
+        for (Kep::Display* d : displays) {
+            if (auto* c = qobject_cast<Kep::DisplayCouleurs*>(d))
+                couleurs = c;
+            if (auto* m = qobject_cast<Kep::DisplayMouvement*>(d))
+                mouvement = m;
+        }
+        window->show();
+    }
+    bool ready()
+    {
+        return dir.isValid() && control && rotation && etape && heuristique && text && progress &&
+               fps && couleurs && mouvement && QTest::qWaitForWindowExposed(window.get());
+    }
+    bool previewRunning() const { return window->webcam->isRunning(); }
+
+    void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+    // Picks an item with the keyboard, as on a focused combo box.
+    void choose(QComboBox* combo, int index)
+    {
+        combo->setFocus();
+        for (int guard = 0; combo->currentIndex() != index && guard < 5; ++guard)
+            QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    }
+
+    void frame(Kep::Display* d, const QRect& r)
+    {
+        QTest::mousePress(d, Qt::LeftButton, {}, r.topLeft());
+        QTest::mouseMove(d, r.center());
+        QTest::mouseMove(d, r.bottomRight());
+        QTest::mouseRelease(d, Qt::LeftButton, {}, r.bottomRight());
+    }
+    void mark(Kep::Display* d, const QPoint& p) { QTest::mouseClick(d, Qt::LeftButton, {}, p); }
+};
+
+// Checks every widget of a screen against the table of screens.
+#define CHECK_SCREEN(w, s)                                                                         \
+    do {                                                                                           \
+        checkScreen(w, s);                                                                         \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (0)
+
+void checkScreen(Wizard& w, const Screen& s)
+{
+    QCOMPARE(w.control->text(), QString::fromUtf8(s.label));
+    QCOMPARE(w.control->isEnabled(), s.control);
+    QCOMPARE(w.rotation->isEnabled(), s.rotation);
+    QCOMPARE(w.rotation->text(), QStringLiteral("Rotation"));
+    QCOMPARE(w.etape->isEnabled(), s.etape);
+    QCOMPARE(w.heuristique->isEnabled(), s.heuristique);
+    QCOMPARE(w.text->toPlainText(), QString::fromUtf8(s.text));
+    switch (s.shown) {
+    case Shown::Both:
+        QVERIFY(w.couleurs->isVisible() && w.mouvement->isVisible());
+        QVERIFY(!w.couleurs->isEnabled() && !w.mouvement->isEnabled());
+        break;
+    case Shown::Couleurs:
+        QVERIFY(w.couleurs->isVisible() && !w.mouvement->isVisible());
+        QCOMPARE(w.couleurs->isEnabled(), s.displayEnabled);
+        break;
+    case Shown::Mouvement:
+        QVERIFY(w.mouvement->isVisible() && !w.couleurs->isVisible());
+        QCOMPARE(w.mouvement->isEnabled(), s.displayEnabled);
+        break;
+    }
+}
+
+// Opening screen, or "Retour", to a frozen frame with three rectangles and "Calcul" offered.
+void toRectangles(Wizard& w)
+{
+    w.choose(w.etape, 0);
+    w.click(w.control);
+    CHECK_SCREEN(w, s11);
+    QVERIFY(w.previewRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(showsCamera(w.couleurs, w.camera.colour), previewMs);
+    // The frame-rate field follows the preview.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.fps->text().isEmpty(), previewMs);
+    bool number = false;
+    w.fps->text().toInt(&number);
+    QVERIFY(number);
+
+    w.click(w.control); // "Capture"
+    CHECK_SCREEN(w, s12);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.previewRunning(), previewMs);
+
+    for (int i = 0; i < 3; ++i) {
+        w.couleurs->repaint();
+        QVERIFY2(!w.control->isEnabled(), "Calcul offered before three rectangles");
+        w.frame(w.couleurs, framing[i]);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(w.couleurs->rectangles[i]->existe());
+}
+
+// From "Calcul" to the threshold picture.
+void toThreshold(Wizard& w)
+{
+    QSignalSpy values(w.progress, &QProgressBar::valueChanged);
+    w.click(w.control); // "Calcul"
+    CHECK_SCREEN(w, s13);
+    QCOMPARE(w.progress->value(), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(w.control->text(), QStringLiteral("Enregistrer"), searchMs);
+    CHECK_SCREEN(w, s14);
+    QCOMPARE(w.progress->value(), 0);
+    // The bar climbed to 100 while the search ran, then went back to 0.
+    QVERIFY(values.size() >= 2);
+    QCOMPARE(values.last().at(0).toInt(), 0);
+    QCOMPARE(values.at(values.size() - 2).at(0).toInt(), 100);
+    for (int i = 1; i < values.size() - 1; ++i)
+        QVERIFY(values.at(i).at(0).toInt() >= values.at(i - 1).at(0).toInt());
+
+    // The display shows the black-and-white picture, the rectangles still over it.
+    const QImage shown = w.couleurs->copieImage();
+    QCOMPARE(shown, w.window->seuil->getImageSeuil()->convertToFormat(shown.format()));
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb p = shown.pixel(x, y) & 0xffffff;
+            if (p != 0 && p != 0xffffff)
+                QFAIL("threshold picture is not black and white");
+        }
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(w.couleurs->rectangles[i]->existe());
+}
+
+// A placed movement mark, as the display records a left click.
+QPoint markCentre(const QPoint& click)
+{
+    return click + QPoint(2, 2);
+}
+
+void toCentres(Wizard& w)
+{
+    w.choose(w.etape, 1);
+    w.click(w.control);
+    CHECK_SCREEN(w, s21);
+    QVERIFY(w.previewRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(showsCamera(w.mouvement, w.camera.colour), previewMs);
+
+    w.click(w.control); // "Capture"
+    CHECK_SCREEN(w, s22);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.previewRunning(), previewMs);
+
+    for (int i = 0; i < 3; ++i) {
+        w.mouvement->repaint();
+        QVERIFY2(!w.control->isEnabled(), "Enregistrer offered before three marks");
+        w.mark(w.mouvement, ledsOnDisplay[i]);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
+}
+
+#define STEP(call)                                                                                 \
+    do {                                                                                           \
+        call;                                                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (0)
+
+// Scores of one candidate in both modes, counted on the picture the search was given.
+struct Scores {
+    double large;
+    double fine;
+    bool wellConditioned; // the spread of the fractions is not lost in rounding
+};
+
+Scores score(const QImage& picture, const QRect (&r)[3], const Kep::Tools::Individu& c)
+{
+    double h[3] = {0, 0, 0}, out = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor col = picture.pixelColor(x, y);
+            const bool in = c.rouge.x() <= col.red() && col.red() <= c.rouge.y() &&
+                            c.vert.x() <= col.green() && col.green() <= c.vert.y() &&
+                            c.bleu.x() <= col.blue() && col.blue() <= c.bleu.y();
+            bool framed = false;
+            for (int i = 0; i < 3; ++i)
+                if (r[i].contains(x, y)) {
+                    framed = true;
+                    h[i] += in ? 1 : 0;
+                }
+            if (!framed && in)
+                out += 1;
+        }
+    const double base = (h[0] + h[1] + h[2]) / (1.0 + out);
+    double rho[3];
+    for (int i = 0; i < 3; ++i)
+        rho[i] = h[i] / (r[i].width() * r[i].height());
+    const double t = 1.0 / 3.0;
+    const double q = (rho[0] * rho[0] + rho[1] * rho[1] + rho[2] * rho[2]) * t;
+    const double m = t * (rho[0] + rho[1] + rho[2]);
+    double fine = (1.0 / std::sqrt(q - m * m)) * base;
+    if (std::isnan(fine))
+        fine = 0;
+    return {base, fine, q - m * m > 1e-6 * q || q == 0};
+}
+
+bool same(double a, double b)
+{
+    if (std::isinf(a) || std::isinf(b))
+        return a == b;
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
+}
+
+// Lets a file writer meet a full disk: files may not grow past a few bytes meanwhile.
+struct SmallFileLimit {
+    rlimit previous{};
+    void (*handler)(int) = nullptr;
+    SmallFileLimit()
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = previous;
+        small.rlim_cur = 8;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~SmallFileLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, handler);
+    }
+};
+
+enum class Panne { Aucune, SansDossier, DisquePlein, DossierALaPlace };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Panne)
+Q_DECLARE_METATYPE(Kep::Tools::Individu)
+
+class TestWizard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void openingScreen()
+    {
+        Wizard w;
+        QVERIFY(w.ready());
+        CHECK_SCREEN(w, opening);
+        QVERIFY(!w.previewRunning());
+        QVERIFY(w.couleurs->copieImage().isNull() && w.mouvement->copieImage().isNull());
+        QCOMPARE(w.control->text(), QStringLiteral("Commencer"));
+
+        // Both displays lie at the same place in the upper box, the movement one above.
+        QCOMPARE(w.couleurs->parentWidget()->objectName(),
+                 QStringLiteral("groupBox_Visualisation"));
+        QCOMPARE(w.couleurs->geometry(), QRect(15, 25, 640, 480));
+        QCOMPARE(w.mouvement->geometry(), QRect(15, 25, 640, 480));
+        const QObjectList stack = w.couleurs->parentWidget()->children();
+        QVERIFY(stack.indexOf(w.couleurs) < stack.indexOf(w.mouvement));
+        QCOMPARE(w.couleurs->parentWidget()->childAt(320, 240), w.mouvement);
+
+        const QList<QPair<QString, int>> etapes = {{"Calibrage des couleurs", 0},
+                                                   {"Calibrage du mouvement", 1}};
+        const QList<QPair<QString, int>> modes = {{QString::fromUtf8("Détection large"), 0},
+                                                  {QString::fromUtf8("Détection fine"), 1}};
+        QCOMPARE(w.etape->count(), 2);
+        QCOMPARE(w.heuristique->count(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(w.etape->itemText(i), etapes[i].first);
+            QCOMPARE(w.etape->itemData(i, Qt::UserRole).toInt(), etapes[i].second);
+            QCOMPARE(w.heuristique->itemText(i), modes[i].first);
+            QCOMPARE(w.heuristique->itemData(i, Qt::UserRole).toInt(), modes[i].second);
+        }
+        QCOMPARE(w.etape->currentIndex(), 0);
+        QCOMPARE(w.heuristique->currentIndex(), 0);
+    }
+
+    void colourProcedure()
+    {
+        Wizard w;
+        QVERIFY(w.ready());
+        STEP(toRectangles(w));
+        // The frame-rate field showed the preview's count.
+        STEP(toThreshold(w));
+
+        w.click(w.control); // "Enregistrer"
+        CHECK_SCREEN(w, s15);
+        const QByteArray first = fileContent("calibrageCouleurs.orv");
+        QCOMPARE(first, line(*w.window->seuil->getIndividu()));
+        const QVector<QPoint> read =
+            Orv::Tools::Divers::getPoints(QStringLiteral("calibrage/calibrageCouleurs.orv"));
+        const Kep::Tools::Individu best = *w.window->seuil->getIndividu();
+        QCOMPARE(read, QVector<QPoint>({best.rouge, best.vert, best.bleu}));
+        // The picture stays; the rectangles are gone.
+        QCOMPARE(w.couleurs->copieImage(), w.window->seuil->getImageSeuil()->convertToFormat(
+                                               w.couleurs->copieImage().format()));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(!w.couleurs->rectangles[i]->existe());
+            QCOMPARE(w.couleurs->rectangles[i]->rectangle(), QRect(QPoint(0, 0), QPoint(0, 0)));
+        }
+        QCOMPARE(fileContent("calibrageMouvement.orv"), QByteArray("<missing>"));
+
+        // "Retour" with the colours still chosen: straight to a second colour pass, with LEDs
+        // of another colour; its save replaces the first result.
+        w.camera.colour = 1;
+        STEP(toRectangles(w));
+        QCOMPARE(w.camera.opens.load(), 2);
+        STEP(toThreshold(w));
+        w.click(w.control);
+        CHECK_SCREEN(w, s15);
+        const QByteArray second = fileContent("calibrageCouleurs.orv");
+        QCOMPARE(second, line(*w.window->seuil->getIndividu()));
+        QVERIFY(second != first);
+    }
+
+    void movementProcedure()
+    {
+        Wizard w;
+        QVERIFY(w.ready());
+        STEP(toCentres(w));
+        w.click(w.control); // "Enregistrer"
+        CHECK_SCREEN(w, s23);
+        const QPoint centres[3] = {markCentre(ledsOnDisplay[0]), markCentre(ledsOnDisplay[1]),
+                                   markCentre(ledsOnDisplay[2])};
+        QCOMPARE(fileContent("calibrageMouvement.orv"), line(centres));
+        QCOMPARE(Orv::Tools::Divers::getPoints(QStringLiteral("calibrage/calibrageMouvement.orv")),
+                 QVector<QPoint>({centres[0], centres[1], centres[2]}));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!w.mouvement->rectangles[i]->existe());
+
+        // "Retour" while the movement is still chosen: straight back to its preview; this
+        // time one mark is taken back after all three were placed.
+        STEP(toCentres(w));
+        QTest::mouseClick(w.mouvement, Qt::RightButton, {}, markCentre(ledsOnDisplay[1]));
+        QVERIFY(w.control->isEnabled());
+        w.click(w.control);
+        CHECK_SCREEN(w, s23);
+        const QPoint removed[3] = {centres[0], QPoint(0, 0), centres[2]};
+        QCOMPARE(fileContent("calibrageMouvement.orv"), line(removed));
+
+        // "Retour" with the colours chosen meanwhile: the colour preview.
+        w.choose(w.etape, 0);
+        w.click(w.control);
+        CHECK_SCREEN(w, s11);
+        QVERIFY(w.previewRunning());
+    }
+
+    void colourThenMovementThenColour()
+    {
+        // Both procedures in one window, each "Retour" going where the combo box points, and
+        // "Rotation" turning only the shown display, once per click.
+        Wizard w;
+        QVERIFY(w.ready());
+        w.click(w.control);
+        CHECK_SCREEN(w, s11);
+        QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 0, previewMs); // turned at first
+        w.click(w.rotation);
+        QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 1, previewMs);
+        w.click(w.rotation);
+        QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 0, previewMs);
+        w.click(w.rotation);
+        QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 1, previewMs);
+        w.click(w.control); // "Capture"
+        QTRY_VERIFY_WITH_TIMEOUT(!w.previewRunning(), previewMs);
+        for (const QRect& r : framing)
+            w.frame(w.couleurs, r);
+        QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
+        STEP(toThreshold(w));
+        w.click(w.control);
+        CHECK_SCREEN(w, s15);
+
+        w.choose(w.etape, 1);
+        w.click(w.control); // "Retour"
+        CHECK_SCREEN(w, s21);
+        QTRY_COMPARE_WITH_TIMEOUT(upright(w.mouvement), 0, previewMs);
+        w.click(w.rotation);
+        QTRY_COMPARE_WITH_TIMEOUT(upright(w.mouvement), 1, previewMs);
+        w.click(w.control);
+        CHECK_SCREEN(w, s22);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.previewRunning(), previewMs);
+        for (const QPoint& p : ledsOnDisplay)
+            w.mark(w.mouvement, p);
+        QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
+        w.click(w.control);
+        CHECK_SCREEN(w, s23);
+        QVERIFY(fileContent("calibrageCouleurs.orv") != QByteArray("<missing>"));
+        QVERIFY(fileContent("calibrageMouvement.orv") != QByteArray("<missing>"));
+
+        // Back to the colours: their display was left upright, and the click in the movement
+        // preview did not turn it.
+        w.choose(w.etape, 0);
+        w.click(w.control);
+        CHECK_SCREEN(w, s11);
+        const int runs = w.camera.opens.load();
+        QCOMPARE(runs, 3);
+        QTRY_VERIFY_WITH_TIMEOUT(w.camera.opens.load() == runs && upright(w.couleurs) == 1 &&
+                                     w.couleurs->copieImage().size() == QSize(frameW, frameH),
+                                 previewMs);
+        w.click(w.rotation);
+        QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 0, previewMs);
+    }
+
+    void detectionModeAtCalculReachesTheSearch_data()
+    {
+        QTest::addColumn<QList<int>>("choices");
+        QTest::addColumn<bool>("fine");
+        QTest::newRow("default") << QList<int>() << false;
+        QTest::newRow("fine chosen") << QList<int>({1}) << true;
+        QTest::newRow("fine, then large again") << QList<int>({1, 0}) << false;
+    }
+
+    void detectionModeAtCalculReachesTheSearch()
+    {
+        QFETCH(QList<int>, choices);
+        QFETCH(bool, fine);
+
+        Wizard w;
+        QVERIFY(w.ready());
+        QMutex lock;
+        std::vector<Kep::Tools::Individu> firstGeneration; // and the last one
+        w.window->seuil->setObservateur([&](int g, const Kep::Tools::Population& pop) {
+            if (g != 0 && g != 199)
+                return;
+            QMutexLocker l(&lock);
+            for (int i = 0; i < pop.extent(0); ++i)
+                firstGeneration.push_back(pop(i));
+        });
+        STEP(toRectangles(w));
+        for (int c : choices)
+            w.choose(w.heuristique, c);
+        QCOMPARE(w.heuristique->currentIndex(), choices.isEmpty() ? 0 : choices.last());
+
+        // What the search will measure: the frozen picture, the rectangles in its pixels.
+        const QImage picture = w.couleurs->copieImage();
+        const float sx = float(picture.width()) / float(w.couleurs->width());
+        const float sy = float(picture.height()) / float(w.couleurs->height());
+        QRect r[3];
+        for (int i = 0; i < 3; ++i) {
+            const QRect d = w.couleurs->rectangles[i]->rectangle();
+            r[i] = QRect(int(float(d.left()) * sx), int(float(d.top()) * sy),
+                         std::max(1, int(float(d.width()) * sx)),
+                         std::max(1, int(float(d.height()) * sy)));
+        }
+        STEP(toThreshold(w));
+
+        QMutexLocker l(&lock);
+        QCOMPARE(int(firstGeneration.size()), 100);
+        bool telling = false; // a candidate whose two scores differ
+        for (const Kep::Tools::Individu& c : firstGeneration) {
+            const Scores s = score(picture, r, c);
+            if (!s.wellConditioned)
+                continue;
+            QVERIFY2(same(c.valeur, fine ? s.fine : s.large),
+                     qPrintable(QStringLiteral("score %1, large %2, fine %3")
+                                    .arg(c.valeur)
+                                    .arg(s.large)
+                                    .arg(s.fine)));
+            telling = telling || !same(s.large, s.fine);
+        }
+        QVERIFY(telling);
+    }
+
+    void closingDuringPreview_data()
+    {
+        QTest::addColumn<int>("procedure");
+        QTest::newRow("colour") << 0;
+        QTest::newRow("movement") << 1;
+    }
+
+    void closingDuringPreview()
+    {
+        QFETCH(int, procedure);
+        Wizard w;
+        QVERIFY(w.ready());
+        w.choose(w.etape, procedure);
+        w.click(w.control);
+        Kep::Display* d = procedure == 0 ? static_cast<Kep::Display*>(w.couleurs) : w.mouvement;
+        QTRY_VERIFY_WITH_TIMEOUT(!d->copieImage().isNull(), previewMs);
+        QVERIFY(w.previewRunning());
+
+        // What the preview was doing when the window hid and when it said it was done.
+        struct Seen {
+            int hides = 0;
+            bool runningAtHide = true;
+            int releasesAtHide = 0;
+        } seen;
+        struct HideWatch : QObject {
+            Wizard* w;
+            Seen* seen;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Hide) {
+                    ++seen->hides;
+                    seen->runningAtHide = w->previewRunning();
+                    seen->releasesAtHide = w->camera.releases.load();
+                }
+                return false;
+            }
+        } watch;
+        watch.w = &w;
+        watch.seen = &seen;
+        w.window->installEventFilter(&watch);
+        bool runningAtTerminate = true, visibleAtTerminate = true;
+        int terminates = 0;
+        QObject::connect(w.window.get(), &UIKep::terminate, [&] {
+            ++terminates;
+            runningAtTerminate = w.previewRunning();
+            visibleAtTerminate = w.window->isVisible();
+        });
+
+        QVERIFY(w.window->close() == false); // the window refuses to be destroyed
+        w.window->removeEventFilter(&watch);
+
+        QCOMPARE(terminates, 1);
+        QVERIFY(!runningAtTerminate);
+        QVERIFY(!visibleAtTerminate);
+        QCOMPARE(seen.hides, 1);
+        QVERIFY(!seen.runningAtHide);
+        QCOMPARE(seen.releasesAtHide, 1);
+        QVERIFY(!w.window->isVisible());
+        // Closing saved nothing.
+        QCOMPARE(fileContent("calibrageCouleurs.orv"), QByteArray("<missing>"));
+        QCOMPARE(fileContent("calibrageMouvement.orv"), QByteArray("<missing>"));
+    }
+
+    void closingDuringTheSearch()
+    {
+        // The search goes on; the hidden window still reaches the threshold screen, and
+        // nothing is saved.
+        Wizard w;
+        QVERIFY(w.ready());
+        STEP(toRectangles(w));
+        QSignalSpy terminated(w.window.get(), &UIKep::terminate);
+        w.click(w.control); // "Calcul"
+        w.window->close();
+        QCOMPARE(terminated.size(), 1);
+        QVERIFY(!w.window->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(w.control->text(), QStringLiteral("Enregistrer"), searchMs);
+        QVERIFY(!w.window->seuil->isRunning() || w.window->seuil->wait(searchMs));
+        QVERIFY(!w.window->isVisible());
+        QCOMPARE(fileContent("calibrageCouleurs.orv"), QByteArray("<missing>"));
+    }
+
+    void deletingTheWindowDuringTheSearch()
+    {
+        // The window may be deleted while its search runs: the search still reads the colour
+        // display, so the window waits for it before taking anything down.
+        Wizard w;
+        QVERIFY(w.ready());
+        QSemaphore started, never;
+        std::atomic<int> last{-1};
+        // Holds the first generation back for a moment, so that the window is deleted while
+        // the search is surely running.
+        w.window->seuil->setObservateur([&](int g, const Kep::Tools::Population&) {
+            if (g == 0) {
+                started.release();
+                never.tryAcquire(1, 1000);
+            }
+            last = g;
+        });
+        STEP(toRectangles(w));
+        w.click(w.control); // "Calcul"
+        QVERIFY(started.tryAcquire(1, searchMs));
+        w.window.reset();
+        QCOMPARE(last.load(), 199); // the whole run ended before the window went
+        QCoreApplication::processEvents();
+        QCOMPARE(fileContent("calibrageCouleurs.orv"), QByteArray("<missing>"));
+    }
+
+    void failedSave_data()
+    {
+        QTest::addColumn<int>("procedure");
+        QTest::addColumn<Panne>("panne");
+        QTest::newRow("colour, no calibrage directory") << 0 << Panne::SansDossier;
+        QTest::newRow("colour, disk full") << 0 << Panne::DisquePlein;
+        QTest::newRow("movement, no calibrage directory") << 1 << Panne::SansDossier;
+        QTest::newRow("movement, disk full") << 1 << Panne::DisquePlein;
+        QTest::newRow("movement, directory in the file's place") << 1 << Panne::DossierALaPlace;
+    }
+
+    void failedSave()
+    {
+        QFETCH(int, procedure);
+        QFETCH(Panne, panne);
+        Wizard w;
+        QVERIFY(w.ready());
+        const char* name = procedure == 0 ? "calibrageCouleurs.orv" : "calibrageMouvement.orv";
+        const QByteArray previous("1 2 3 4 5 6\n");
+        if (panne == Panne::DisquePlein)
+            QVERIFY(w.dir.write(QStringLiteral("calibrage/") + name, previous));
+
+        if (procedure == 0) {
+            STEP(toRectangles(w));
+            STEP(toThreshold(w));
+        } else {
+            STEP(toCentres(w));
+        }
+        if (panne == Panne::SansDossier)
+            QVERIFY(QDir(QStringLiteral("calibrage")).removeRecursively());
+        if (panne == Panne::DossierALaPlace)
+            QVERIFY(QDir(QStringLiteral("calibrage")).mkdir(QString::fromLatin1(name)));
+        {
+            std::unique_ptr<SmallFileLimit> limit;
+            if (panne == Panne::DisquePlein)
+                limit.reset(new SmallFileLimit);
+            w.click(w.control); // "Enregistrer"
+        }
+        CHECK_SCREEN(w, failed(procedure == 0 ? s15 : s23));
+        Kep::DisplayMarques* d =
+            procedure == 0 ? static_cast<Kep::DisplayMarques*>(w.couleurs) : w.mouvement;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!d->rectangles[i]->existe());
+        if (panne == Panne::DisquePlein) {
+            QCOMPARE(fileContent(name), previous);
+            QCOMPARE(QDir(QStringLiteral("calibrage")).entryList(QDir::Files),
+                     QStringList({QString::fromLatin1(name)}));
+        }
+
+        // "Retour" still leads on.
+        w.click(w.control);
+        CHECK_SCREEN(w, procedure == 0 ? s11 : s21);
+    }
+
+    void colourFile_data()
+    {
+        QTest::addColumn<Kep::Tools::Individu>("best");
+        QTest::addColumn<QByteArray>("content");
+        Kep::Tools::Individu example;
+        example.rouge = {200, 255};
+        example.vert = {0, 120};
+        example.bleu = {0, 90};
+        QTest::newRow("example") << example << QByteArray("200 255 0 120 0 90\n");
+        Kep::Tools::Individu outside;
+        outside.rouge = {-1, -1};
+        outside.vert = {256, 257};
+        outside.bleu = {7, 7};
+        QTest::newRow("values beyond a channel") << outside << QByteArray("-1 -1 256 257 7 7\n");
+    }
+
+    void colourFile()
+    {
+        QFETCH(Kep::Tools::Individu, best);
+        QFETCH(QByteArray, content);
+        Wizard w;
+        QVERIFY(w.ready());
+        // A longer earlier file, so that a partial rewrite would show.
+        QVERIFY(w.dir.writeColours("255 255 255 255 255 255\n255 255\n"));
+        *w.window->seuil->getIndividu() = best;
+        QVERIFY(w.window->sauvegarde1());
+        QCOMPARE(fileContent("calibrageCouleurs.orv"), content);
+        QCOMPARE(Orv::Tools::Divers::getPoints(QStringLiteral("calibrage/calibrageCouleurs.orv")),
+                 QVector<QPoint>({best.rouge, best.vert, best.bleu}));
+        QCOMPARE(fileContent("calibrageMouvement.orv"), QByteArray("<missing>"));
+    }
+
+    void colourFileExampleIsNineteenBytes()
+    {
+        Wizard w;
+        QVERIFY(w.ready());
+        Kep::Tools::Individu* best = w.window->seuil->getIndividu();
+        best->rouge = {200, 255};
+        best->vert = {0, 120};
+        best->bleu = {0, 90};
+        QVERIFY(w.window->sauvegarde1());
+        QCOMPARE(QFileInfo(QStringLiteral("calibrage/calibrageCouleurs.orv")).size(), qint64(19));
+        // Saving again with another result replaces the file completely.
+        best->rouge = {1, 2};
+        best->vert = {3, 4};
+        best->bleu = {5, 6};
+        QVERIFY(w.window->sauvegarde1());
+        QCOMPARE(fileContent("calibrageCouleurs.orv"), QByteArray("1 2 3 4 5 6\n"));
+    }
+
+    void movementFile_data()
+    {
+        QTest::addColumn<QList<QRect>>("marks");
+        QTest::addColumn<QByteArray>("content");
+        auto box = [](int x1, int y1, int x2, int y2) {
+            QRect r;
+            r.setCoords(x1, y1, x2, y2);
+            return r;
+        };
+        QTest::newRow("example") << QList<QRect>({box(307, 235, 317, 245), box(350, 193, 360, 203),
+                                                  box(393, 231, 403, 241)})
+                                 << QByteArray("312 240 355 198 398 236\n");
+        // A mark removed after all three were placed: the pixel at the origin.
+        QTest::newRow("removed mark")
+            << QList<QRect>({box(10, 20, 25, 35), box(0, 0, 0, 0), box(-5, -5, 10, 10)})
+            << QByteArray("17 27 0 0 2 2\n");
+        QTest::newRow("odd sizes truncate")
+            << QList<QRect>({box(0, 0, 3, 3), box(1, 1, 2, 4), box(5, 6, 5, 6)})
+            << QByteArray("1 1 1 2 5 6\n");
+    }
+
+    void movementFile()
+    {
+        QFETCH(QList<QRect>, marks);
+        QFETCH(QByteArray, content);
+        Wizard w;
+        QVERIFY(w.ready());
+        QVERIFY(w.dir.writeMovement("9999 9999 9999 9999 9999 9999 9999\n"));
+        for (int i = 0; i < 3; ++i)
+            w.mouvement->rectangles[i]->rectangle() = marks[i];
+        QVERIFY(w.window->sauvegarde2());
+        QCOMPARE(fileContent("calibrageMouvement.orv"), content);
+        QVector<QPoint> centres;
+        for (const QRect& r : marks)
+            centres << r.center();
+        QCOMPARE(Orv::Tools::Divers::getPoints(QStringLiteral("calibrage/calibrageMouvement.orv")),
+                 centres);
+    }
+
+    void writersReportFailure_data()
+    {
+        QTest::addColumn<Panne>("panne");
+        QTest::newRow("no calibrage directory") << Panne::SansDossier;
+        QTest::newRow("disk full") << Panne::DisquePlein;
+        QTest::newRow("directory in the file's place") << Panne::DossierALaPlace;
+    }
+
+    void writersReportFailure()
+    {
+        QFETCH(Panne, panne);
+        Wizard w;
+        QVERIFY(w.ready());
+        const QByteArray colours("10 20 30 40 50 60\n"), movement("1 2 3 4 5 6\n");
+        if (panne == Panne::DisquePlein) {
+            QVERIFY(w.dir.writeColours(colours));
+            QVERIFY(w.dir.writeMovement(movement));
+        } else if (panne == Panne::SansDossier) {
+            QVERIFY(QDir(QStringLiteral("calibrage")).removeRecursively());
+        } else {
+            QVERIFY(
+                QDir(QStringLiteral("calibrage")).mkdir(QStringLiteral("calibrageCouleurs.orv")));
+            QVERIFY(
+                QDir(QStringLiteral("calibrage")).mkdir(QStringLiteral("calibrageMouvement.orv")));
+        }
+        Kep::Tools::Individu* best = w.window->seuil->getIndividu();
+        best->rouge = {200, 255};
+        best->vert = {0, 120};
+        best->bleu = {0, 90};
+        for (int i = 0; i < 3; ++i)
+            w.mouvement->rectangles[i]->rectangle().setCoords(100 * i, 10, 100 * i + 15, 25);
+        bool colourSaved, movementSaved;
+        {
+            std::unique_ptr<SmallFileLimit> limit;
+            if (panne == Panne::DisquePlein)
+                limit.reset(new SmallFileLimit);
+            colourSaved = w.window->sauvegarde1();
+            movementSaved = w.window->sauvegarde2();
+        }
+        QVERIFY(!colourSaved);
+        QVERIFY(!movementSaved);
+        if (panne == Panne::DisquePlein) {
+            // The earlier calibration is left exactly as it was, with no leftovers.
+            QCOMPARE(fileContent("calibrageCouleurs.orv"), colours);
+            QCOMPARE(fileContent("calibrageMouvement.orv"), movement);
+            QCOMPARE(QDir(QStringLiteral("calibrage")).entryList(QDir::Files | QDir::Hidden).size(),
+                     2);
+        }
+        // Once the disk takes the text again, the same writers succeed.
+        if (panne == Panne::DisquePlein) {
+            QVERIFY(w.window->sauvegarde1());
+            QCOMPARE(fileContent("calibrageCouleurs.orv"), QByteArray("200 255 0 120 0 90\n"));
+        }
+    }
+};
+
+ORVANE_TEST_MAIN(TestWizard)
+#include "test_wizard.moc"
