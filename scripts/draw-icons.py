@@ -34,12 +34,12 @@ def segment_distance(px, py, ax, ay, bx, by):
 
 # The hand: each part is a capsule (segment end points and radius), in pixel units.
 HAND = [
-    (16.3, 18.6, 16.3, 21.2, 5.0),   # palm
-    (11.9, 16.0, 11.2, 10.6, 1.45),  # little finger side: index .. little from left to right
-    (14.8, 15.0, 14.6, 7.4, 1.5),
-    (17.8, 15.0, 18.0, 7.0, 1.5),
-    (20.6, 15.8, 21.2, 9.0, 1.45),
-    (12.2, 20.6, 8.0, 15.4, 1.55),   # thumb
+    (16.4, 18.8, 16.4, 21.2, 5.0),   # palm
+    (12.5, 16.2, 10.6, 10.4, 1.3),   # fingers, from the index to the little finger
+    (14.9, 15.0, 14.1, 7.0, 1.35),
+    (17.7, 15.0, 18.1, 6.8, 1.35),
+    (20.3, 15.8, 21.9, 9.2, 1.3),
+    (12.0, 20.8, 7.4, 15.6, 1.45),   # thumb
 ]
 # The wrist ends the palm with a straight cut.
 WRIST_Y = 25.2

@@ -255,6 +255,14 @@ Attendu attendu(const Scene& s, const QSize& screen)
     return r;
 }
 
+// A step of the journey; the journey ends at the first step that failed.
+#define ETAPE(call)                                                                                \
+    do {                                                                                           \
+        call;                                                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (0)
+
 } // namespace
 
 class TestJourney : public QObject {
@@ -297,17 +305,9 @@ class TestJourney : public QObject {
     {
         QCOMPARE(b->text(), label);
         QTRY_VERIFY_WITH_TIMEOUT(b->isEnabled(), attente);
-        QSignalSpy clicked(b, &QPushButton::clicked);
-        qWarning() << "DEBUG press" << label << centre(b) << b->window()->geometry() << b->window()->windowHandle()->position();
-        pointer.moveTo(centre(b));
-        QTest::qWait(300);
-        {
-            Window root, child; int rx, ry, wx, wy; unsigned m;
-            XQueryPointer(pointer.x, DefaultRootWindow(pointer.x), &root, &child, &rx, &ry, &wx, &wy, &m);
-            qWarning() << "DEBUG child" << child << b->window()->winId() << rx << ry << m << b->underMouse();
-        }
+        // Every action changes the button's label or disables it until the next step.
         pointer.click(centre(b));
-        QTRY_COMPARE_WITH_TIMEOUT(clicked.size(), 1, attente);
+        QTRY_VERIFY_WITH_TIMEOUT(b->text() != label || !b->isEnabled(), attente);
     }
 
     void pick(QComboBox* combo, int index)
@@ -353,12 +353,14 @@ private slots:
         tray->start();
         QTRY_VERIFY_WITH_TIMEOUT(dockedIcon(), attente);
         QVERIFY(sameIcon(tray->icon(), ":/images/icone_rouge.png"));
+        QCOMPARE(tray->messages.size(), 1);
+        QCOMPARE(
+            tray->messages[0].texte,
+            QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage."));
         QVERIFY(!tray->findChild<QAction*>("startStopAction")->isEnabled());
 
         // The calibration window, through the tray's menu.
-        choose("calibrateAction");
-        if (QTest::currentTestFailed())
-            return;
+        ETAPE(choose("calibrateAction"));
         QTRY_VERIFY_WITH_TIMEOUT(calibrationWindow(), attente);
         UIKep* w = calibrationWindow();
         QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -381,33 +383,33 @@ private slots:
         camera.set(rest);
 
         // Colours: preview, capture, three rectangles, the search, the save.
-        press(control, QStringLiteral("Commencer"));
+        ETAPE(press(control, QStringLiteral("Commencer")));
         QTRY_VERIFY_WITH_TIMEOUT(!couleurs->copieImage().isNull(), attente);
-        press(control, QStringLiteral("Capture"));
+        ETAPE(press(control, QStringLiteral("Capture")));
         QTRY_VERIFY_WITH_TIMEOUT(!w->webcam->isRunning(), attente);
         for (const QRect& r : boxes) {
             frame(couleurs, r);
             QTRY_VERIFY_WITH_TIMEOUT(couleurs->rectangles[&r - boxes]->existe(), attente);
         }
-        press(control, QStringLiteral("Calcul"));
+        ETAPE(press(control, QStringLiteral("Calcul")));
         QTRY_COMPARE_WITH_TIMEOUT(control->text(), QStringLiteral("Enregistrer"), recherche);
-        press(control, QStringLiteral("Enregistrer"));
+        ETAPE(press(control, QStringLiteral("Enregistrer")));
         QCOMPARE(text->toPlainText(),
                  QString::fromUtf8("Félicitation, le calibrage des couleurs a été effectué avec "
                                    "succès.\nVous pouvez procéder au calibrage du mouvement ou "
                                    "quitter.\n"));
 
         // Movement: chosen in the combo box, then the three centres.
-        pick(etape, 1);
-        press(control, QStringLiteral("Retour"));
+        ETAPE(pick(etape, 1));
+        ETAPE(press(control, QStringLiteral("Retour")));
         QTRY_VERIFY_WITH_TIMEOUT(!mouvement->copieImage().isNull(), attente);
-        press(control, QStringLiteral("Capture"));
+        ETAPE(press(control, QStringLiteral("Capture")));
         QTRY_VERIFY_WITH_TIMEOUT(!w->webcam->isRunning(), attente);
         for (int i = 0; i < 3; ++i) {
             pointer.click(global(mouvement, centres[i]));
             QTRY_VERIFY_WITH_TIMEOUT(mouvement->rectangles[i]->existe(), attente);
         }
-        press(control, QStringLiteral("Enregistrer"));
+        ETAPE(press(control, QStringLiteral("Enregistrer")));
         QCOMPARE(text->toPlainText(),
                  QString::fromUtf8("Félicitation, le calibrage du mouvement a été enregistré "
                                    "avec succès.\nVous pouvez procéder au calibrage des couleurs "
@@ -451,7 +453,7 @@ private slots:
         // button until they are back at rest.
         pointer.moveTo(QPoint(5, 5));
         const int opensBefore = camera.opens;
-        choose("startStopAction");
+        ETAPE(choose("startStopAction"));
         QCOMPARE(startStop->text(), QStringLiteral("&Stop"));
         QTRY_VERIFY_WITH_TIMEOUT(camera.opens == opensBefore + 1, attente);
         QTRY_COMPARE_WITH_TIMEOUT(pointer.where(), a.centre, attente);
@@ -467,7 +469,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!pointer.leftDown(), attente);
 
         const int releasesBefore = camera.releases;
-        choose("startStopAction");
+        ETAPE(choose("startStopAction"));
         QTRY_COMPARE_WITH_TIMEOUT(camera.releases.load(), releasesBefore + 1, attente);
         QCOMPARE(startStop->text(), QStringLiteral("&Start"));
         QVERIFY(sameIcon(tray->icon(), ":/images/icone_bleue.png"));

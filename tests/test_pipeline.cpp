@@ -9,6 +9,8 @@
 #include "AAC/EE/Etat.h"
 #include "AAC/EE/Events.h"
 
+#include <opencv2/core/utility.hpp>
+
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -135,6 +137,9 @@ class TestPipeline : public QObject {
 private slots:
     void initTestCase()
     {
+        // Image work stays on the calling thread: OpenCV's worker pool is built without the
+        // thread sanitizer's instrumentation, whose pass this test is part of.
+        cv::setNumThreads(0);
         console = std::make_unique<OrvTest::CoutRecorder>();
         dir = std::make_unique<OrvTest::CalibrationDir>();
         QVERIFY(dir->isValid());

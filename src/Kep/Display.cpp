@@ -7,6 +7,8 @@
 #include <QResizeEvent>
 #include <QThread>
 
+#include <utility>
+
 namespace Kep {
 
 using Kep::Tools::KepRect;
@@ -57,11 +59,13 @@ void Display::remplace(QImage* picture)
     if (picture)
         scaled = new QImage(picture->scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 
-    QMutexLocker lock(&mutex);
-    delete image;
-    delete scaledImage;
-    image = picture;
-    scaledImage = scaled;
+    {
+        QMutexLocker lock(&mutex);
+        std::swap(image, picture);
+        std::swap(scaledImage, scaled);
+    }
+    delete picture;
+    delete scaled;
 }
 
 void Display::updateQImage(const cv::Mat& frame)
@@ -81,8 +85,10 @@ void Display::updateQImage(QImage* picture)
 
 QImage Display::copieImage() const
 {
+    // A shared copy: the held picture is never changed, only replaced, and the caller's first
+    // change detaches its own.
     QMutexLocker lock(&mutex);
-    return image ? image->copy() : QImage();
+    return image ? *image : QImage();
 }
 
 void Display::switchRotation()
@@ -107,10 +113,17 @@ void Display::resizeEvent(QResizeEvent* event)
 
 bool Display::peintImage(QPainter& painter)
 {
-    QMutexLocker lock(&mutex);
-    if (scaledImage)
-        painter.drawImage(0, 0, *scaledImage);
-    return image != nullptr;
+    QImage shown;
+    bool held;
+    {
+        QMutexLocker lock(&mutex);
+        if (scaledImage)
+            shown = *scaledImage;
+        held = image != nullptr;
+    }
+    if (!shown.isNull())
+        painter.drawImage(0, 0, shown);
+    return held;
 }
 
 DisplayMarques::DisplayMarques(QWidget* parent) : Display(parent)

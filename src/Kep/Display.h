@@ -56,7 +56,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-    // Draws scaledImage at the origin under the lock; returns whether a picture is held.
+    // Draws scaledImage at the origin; returns whether a picture is held.
     bool peintImage(QPainter& painter);
 
     Kep::Tools::TYPE_CONVERSION rotation;

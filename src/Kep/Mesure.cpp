@@ -18,9 +18,10 @@ namespace {
 constexpr size_t LIMITE_HISTOGRAMME = 64u << 20;
 constexpr size_t LIMITE_BITS = 96u << 20;
 
-// Candidate ends may fall a little outside the framed range (equal framed values give ends
-// one or two units off, and crossovers extrapolate from those), so the outside pixels are
-// indexed over that range widened on each side.
+// Candidate ends stay within the framed range of a channel when its framed values differ;
+// when they are all equal, ends fall one or two units outside it, and crossovers of such ends
+// carry them further. The outside pixels are indexed over the framed range widened by MARGE,
+// and a query that reaches beyond the index is counted directly.
 constexpr int MARGE = 2;
 
 // One run of words of the bit sets: pixels in both intervals, first and last word masked.
@@ -395,7 +396,7 @@ bool Mesure::construitBits()
             const int levels = std::max(0, p.haut - p.bas + 1);
             // Levels 0..levels-1 hold p.bas..p.haut; then the all-clear and all-set sets.
             v.assign((static_cast<size_t>(levels) + 2) * words, 0);
-            uint64_t* ones = &v[(static_cast<size_t>(levels) + 1) * words];
+            uint64_t* ones = v.data() + (static_cast<size_t>(levels) + 1) * words;
             for (int i = 0; i < n; ++i)
                 ones[i / 64] |= uint64_t(1) << (i % 64);
             if (levels == 0)
@@ -410,7 +411,7 @@ bool Mesure::construitBits()
                     uint64_t(1) << (at % 64);
             }
             for (int level = 1; level < levels; ++level) {
-                uint64_t* cur = &v[static_cast<size_t>(level) * words];
+                uint64_t* cur = v.data() + static_cast<size_t>(level) * words;
                 const uint64_t* prev = cur - words;
                 for (size_t w = 0; w < words; ++w)
                     cur[w] |= prev[w];
@@ -432,7 +433,7 @@ double Mesure::compteBits(int sample, const Plage query[3]) const
         const Plage& p = index[sample][k];
         const std::vector<uint64_t>& v = bits[sample][k];
         const int levels = std::max(0, p.haut - p.bas + 1);
-        const uint64_t* none = &v[static_cast<size_t>(levels) * words];
+        const uint64_t* none = v.data() + static_cast<size_t>(levels) * words;
         const uint64_t* all = none + words;
         // The set of pixels whose value is at most level; null when it is not indexed.
         auto upTo = [&](int level) -> const uint64_t* {
@@ -444,7 +445,7 @@ double Mesure::compteBits(int sample, const Plage query[3]) const
                 return sample < 3 ? none : nullptr;
             if (level > p.haut)
                 return sample < 3 ? all : nullptr;
-            return &v[static_cast<size_t>(level - p.bas) * words];
+            return v.data() + static_cast<size_t>(level - p.bas) * words;
         };
         hiSet[j] = upTo(query[k].haut);
         loSet[j] = upTo(query[k].bas - 1);

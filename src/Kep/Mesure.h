@@ -22,8 +22,8 @@ namespace Kep {
 // Counting a candidate directly walks every pixel of the picture (four cv::inRange). The
 // search scores about nine thousand candidates, so the preparation also builds an exact
 // index: a 3-D table of prefix sums over the colours the candidates can reach when it is
-// small enough, otherwise cumulative bit sets per channel level. Both give the same counts
-// as the direct walk for every candidate.
+// small enough, otherwise the pixels sorted by one channel with cumulative bit sets for the
+// two others. Both give the same counts as the direct walk for every candidate.
 class Mesure {
 public:
     enum Methode { AUTO, REFERENCE, HISTOGRAMME, BITS };

@@ -23,6 +23,8 @@ public:
     const QPoint* bornes() const { return bornes_; }
     // Pixel count of rectangle i (0..2) or of the outside (3).
     int size(int i) const { return sizes[i]; }
+    // The pixels of rectangle i (0..2) or of the outside (3): one row, blue-green-red.
+    const cv::Mat& sample(int i) const { return samples[i]; }
 
     void count(const Kep::Tools::Individu& candidate, double h[4]) const;
     void score(Kep::Tools::Individu& candidate, Kep::Tools::TYPE_HEURISTIQUE mode) const;

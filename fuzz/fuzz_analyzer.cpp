@@ -1,0 +1,147 @@
+// The LED detection on arbitrary small frames (any size, one to four channels, other depths) with
+// arbitrary calibration values, webcam and screen sizes: it never fails, and what it hands to the
+// controller is at most three points, each on the screen.
+//
+// Input: six int32 colour bounds, six int32 calibrated centres, four uint16 (webcam width and
+// height, screen width and height), three bytes (frame width, height, kind), then the pixel bytes,
+// repeated to fill the frame.
+
+#include "AAC/Analyzer.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <streambuf>
+#include <unistd.h>
+
+namespace {
+
+class Input {
+public:
+    Input(const uint8_t* d, size_t n) : data(d), size(n) {}
+
+    template <typename T> T take()
+    {
+        T v{};
+        const size_t n = pos + sizeof(T) <= size ? sizeof(T) : size - pos;
+        std::memcpy(&v, data + pos, n);
+        pos += n;
+        return v;
+    }
+    const uint8_t* rest() const { return data + pos; }
+    size_t restSize() const { return size - pos; }
+
+private:
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+};
+
+// update() prints its four lines for every input; they are of no interest here.
+class Discard : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "analyzer: %s\n", what);
+    std::abort();
+}
+
+void writeLine(const char* name, const int32_t (&v)[6])
+{
+    QByteArray line;
+    for (int i = 0; i < 6; ++i) {
+        line += QByteArray::number(v[i]);
+        line += i < 5 ? ' ' : '\n';
+    }
+    QFile file(QStringLiteral("calibrage/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(line) != line.size())
+        fail("cannot write a calibration file");
+}
+
+const int kinds[] = {CV_8UC3, CV_8UC1, CV_8UC4, CV_8UC2, CV_16UC3, CV_32FC3, CV_8SC3};
+
+cv::Mat frameFrom(Input& in, int width, int height, int kind)
+{
+    cv::Mat frame(height, width, kind);
+    uchar* bytes = frame.ptr();
+    const size_t total = frame.total() * frame.elemSize();
+    const size_t n = in.restSize();
+    for (size_t i = 0; i < total; ++i)
+        bytes[i] = n ? in.rest()[i % n] : 0;
+    return frame;
+}
+
+void check(AAC::Analyzer& analyzer, int screenWidth, int screenHeight)
+{
+    const int n = analyzer.getPoints();
+    const QVector<cv::Point> points = analyzer.getListePoints();
+    if (n < 0 || n > 3 || points.size() != n)
+        fail("the controller would see more than three points, or a count unlike the list");
+    for (const cv::Point& p : points) {
+        if (p.x < 0 || p.x > screenWidth || p.y < 0 || p.y > screenHeight)
+            fail("a point lies off the screen");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static Discard discard;
+    std::cout.rdbuf(&discard);
+    char dir[] = "/tmp/orvane-fuzz-analyzer-XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0 || !QDir().mkdir(QStringLiteral("calibrage")))
+        fail("cannot make a working directory");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Input in(data, size);
+    int32_t colours[6];
+    int32_t centres[6];
+    for (int32_t& v : colours)
+        v = in.take<int32_t>();
+    for (int32_t& v : centres)
+        v = in.take<int32_t>();
+    const int webcamWidth = in.take<uint16_t>();
+    const int webcamHeight = in.take<uint16_t>();
+    const int screenWidth = in.take<uint16_t>();
+    const int screenHeight = in.take<uint16_t>();
+    const int width = 1 + in.take<uint8_t>() % 64;
+    const int height = 1 + in.take<uint8_t>() % 64;
+    const int kind = kinds[in.take<uint8_t>() % (sizeof kinds / sizeof kinds[0])];
+
+    writeLine("calibrageCouleurs.orv", colours);
+    writeLine("calibrageMouvement.orv", centres);
+
+    AAC::Analyzer analyzer;
+    analyzer.setScreenSize(QPoint(screenWidth, screenHeight));
+    if (!analyzer.update(QPoint(webcamWidth, webcamHeight)))
+        fail("readable calibration files were refused");
+    const QVector<double> radii = analyzer.getRayonC();
+    if (radii.size() != 3)
+        fail("the radii are not three");
+
+    const cv::Mat frame = frameFrom(in, width, height, kind);
+    analyzer.analyze(frame);
+    check(analyzer, screenWidth, screenHeight);
+
+    // The same work buffers on a frame of another size.
+    analyzer.analyze(frame.t());
+    check(analyzer, screenWidth, screenHeight);
+    return 0;
+}
