@@ -10,6 +10,7 @@
 #include "AAC/Analyzer.h"
 
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -28,14 +29,8 @@ const std::vector<cv::Mat>& frames(int w, int h)
     static std::map<std::pair<int, int>, std::vector<cv::Mat>> cache;
     std::vector<cv::Mat>& f = cache[{w, h}];
     if (f.empty())
-        for (unsigned k = 0; k < 4; ++k) {
-            cv::Mat frame = OrvTest::ledScene(w, h, k + 1).frame;
-            cv::Mat moved;
-            const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, 9.0 * k, 0, 1, 5.0 * k);
-            cv::warpAffine(frame, moved, shift, frame.size(), cv::INTER_NEAREST,
-                           cv::BORDER_REPLICATE);
-            f.push_back(moved);
-        }
+        for (int k = 0; k < 4; ++k)
+            f.push_back(OrvTest::ledScene(w, h, unsigned(k + 1), cv::Point(9 * k, 5 * k)).frame);
     return f;
 }
 

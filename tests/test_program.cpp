@@ -124,6 +124,13 @@ bool drawn(const QImage& image)
     return colours.size() > 8;
 }
 
+// Waits until the check holds, and says whether it did. It stops at the first success (QTRY_*
+// evaluates once more), so a check that reads the screen keeps what it saw then.
+template <typename F> bool eventually(F check)
+{
+    return QTest::qWaitFor(check, attente);
+}
+
 void writeFile(const QString& path, const QByteArray& content)
 {
     QFile f(path);
@@ -215,11 +222,13 @@ private slots:
         startProgram();
 
         QString box;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(box = QString::fromLocal8Bit(runTool("xdotool", {"search", "--name", "^Erreur$"}))
-                        .trimmed())
-                 .isEmpty(),
-            attente);
+        QVERIFY2(eventually([&] {
+                     box = QString::fromLocal8Bit(
+                               runTool("xdotool", {"search", "--name", "^Erreur$"}))
+                               .trimmed();
+                     return !box.isEmpty();
+                 }),
+                 "no window named Erreur");
         box = box.split('\n').first();
         QVERIFY(viewable(box));
         QCOMPARE(program->state(), QProcess::Running);
@@ -244,10 +253,12 @@ private slots:
         QImage mine;
         QImage theirs;
         // Both boxes may take a moment to be painted; wait until the pictures agree.
-        QTRY_VERIFY_WITH_TIMEOUT(!(mine = grab(referenceId)).isNull() &&
-                                     !(theirs = grab(box)).isNull() && drawn(mine) &&
-                                     mine == theirs,
-                                 attente);
+        const bool same = eventually([&] {
+            mine = grab(referenceId);
+            theirs = grab(box);
+            return !mine.isNull() && drawn(mine) && mine == theirs;
+        });
+        QVERIFY2(same, "the program's box differs from a box with that title and text");
         reference.hide();
 
         // Closing the box with its button ends the program, with 0. The two boxes look the
@@ -287,17 +298,21 @@ private slots:
                       "312 240 355 198 398 236\n");
         startProgram();
 
-        XWindow icon;
-        QTRY_VERIFY_WITH_TIMEOUT(!(icon = trayIcon()).id.isEmpty(), attente);
-        // The balloon hangs below the icon; its upper part stays clear.
-        const QRect upper(icon.geometry.topLeft(),
-                          QSize(icon.geometry.width(), icon.geometry.height() * 2 / 5));
-        int coloured = 0;
-        QImage shot;
-        QTRY_VERIFY_WITH_TIMEOUT(!(shot = screenshot()).isNull() &&
-                                     (dominantFamily(shot, upper, &coloured), coloured >= 20),
-                                 attente);
-        QCOMPARE(dominantFamily(shot, upper), expected);
+        // Once the icon is docked and painted, its colour is read in its upper part: the
+        // balloon hangs below it.
+        QString shown;
+        const bool painted = eventually([&] {
+            const XWindow icon = trayIcon();
+            if (icon.id.isEmpty())
+                return false;
+            const QRect upper(icon.geometry.topLeft(),
+                              QSize(icon.geometry.width(), icon.geometry.height() * 2 / 5));
+            int coloured = 0;
+            shown = dominantFamily(screenshot(), upper, &coloured);
+            return coloured >= 20;
+        });
+        QVERIFY2(painted, "no coloured icon in the tray");
+        QCOMPARE(shown, expected);
     }
 
     // Uncalibrated, so that "&Start" is disabled: the right click's release may land on the
@@ -306,7 +321,7 @@ private slots:
     {
         startProgram();
         XWindow icon;
-        QTRY_VERIFY_WITH_TIMEOUT(!(icon = trayIcon()).id.isEmpty(), attente);
+        QVERIFY2(eventually([&] { return !(icon = trayIcon()).id.isEmpty(); }), "no tray icon");
         QStringList before;
         for (const XWindow& w : programWindows())
             before << w.id;
@@ -381,7 +396,7 @@ private slots:
             }
             return entries.size() == 4;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(readEntries(), attente);
+        QVERIFY2(eventually(readEntries), qPrintable(entries.join(' ')));
         // The disabled Start/Stop entry is drawn grey, then purple, yellow and red.
         QCOMPARE(entries, QStringList({"grise", "mauve", "jaune", "rouge"}));
 

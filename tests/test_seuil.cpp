@@ -8,7 +8,6 @@
 
 #include <QColor>
 #include <QMouseEvent>
-#include <QMutex>
 
 #include <opencv2/imgproc.hpp>
 
@@ -19,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -92,23 +92,31 @@ Scene ledScene(unsigned seed)
     return s;
 }
 
-// Runs a search on the display and waits for its end; progress values in arrival order.
+// Runs a search on the display and waits for its end; progress values in emission order,
+// recorded in the search thread itself.
 struct Run {
+    std::mutex lock;
     QVector<int> progress;
-    bool finished = false;
+    std::atomic<bool> finished{false};
     bool progressAfterEnd = false;
 };
 
 void runSearch(Seuil& seuil, Run& run)
 {
     QObject context;
-    QObject::connect(&seuil, &Seuil::rafraichitProgression, &context, [&](int v) {
-        run.progressAfterEnd = run.progressAfterEnd || run.finished;
-        run.progress.append(v);
-    });
-    QObject::connect(&seuil, &Seuil::calculTermine, &context, [&] { run.finished = true; });
+    QObject::connect(
+        &seuil, &Seuil::rafraichitProgression, &context,
+        [&](int v) {
+            std::lock_guard<std::mutex> l(run.lock);
+            run.progressAfterEnd = run.progressAfterEnd || run.finished;
+            run.progress.append(v);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &seuil, &Seuil::calculTermine, &context, [&] { run.finished = true; },
+        Qt::DirectConnection);
     seuil.start();
-    QTRY_VERIFY_WITH_TIMEOUT(run.finished, 300000);
+    QTRY_VERIFY_WITH_TIMEOUT(run.finished.load(), 300000);
     QVERIFY(seuil.wait(60000));
 }
 
@@ -430,7 +438,7 @@ void TestSeuil::runProgressBestAndExactScores()
         Seuil seuil(&display, Kep::Tools::LARGE);
         seuil.setHeuristique(mode);
         seuil.setGraine(1234);
-        QMutex lock;
+        std::mutex lock;
         QVector<double> best;
         int mismatches = 0;
         int unsorted = 0;
@@ -443,7 +451,7 @@ void TestSeuil::runProgressBestAndExactScores()
                 wrong += std::memcmp(&check.valeur, &pop(i).valeur, sizeof(double)) ? 1 : 0;
                 order += i > 0 && pop(i - 1).valeur < pop(i).valeur ? 1 : 0;
             }
-            QMutexLocker l(&lock);
+            std::lock_guard<std::mutex> l(lock);
             outOfStep += best.size() != generation ? 1 : 0;
             best.append(pop(0).valeur);
             mismatches += wrong;
@@ -459,7 +467,7 @@ void TestSeuil::runProgressBestAndExactScores()
         QCOMPARE(run.progress, expected);
         QVERIFY(!run.progressAfterEnd);
 
-        QMutexLocker l(&lock);
+        std::lock_guard<std::mutex> l(lock);
         QCOMPARE(best.size(), 200);
         QCOMPARE(mismatches, 0);
         QCOMPARE(unsorted, 0);

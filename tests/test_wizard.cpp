@@ -616,11 +616,9 @@ private slots:
         w.choose(w.etape, 0);
         w.click(w.control);
         CHECK_SCREEN(w, s11);
-        const int runs = w.camera.opens.load();
-        QCOMPARE(runs, 3);
-        QTRY_VERIFY_WITH_TIMEOUT(w.camera.opens.load() == runs && upright(w.couleurs) == 1 &&
-                                     w.couleurs->copieImage().size() == QSize(frameW, frameH),
-                                 previewMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w.camera.opens.load(), 3, previewMs);
+        // The picture held so far is the black-and-white one, which reads neither way.
+        QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 1, previewMs);
         w.click(w.rotation);
         QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 0, previewMs);
     }

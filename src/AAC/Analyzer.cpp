@@ -4,7 +4,6 @@
 
 #include <QMutexLocker>
 
-#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -141,32 +140,19 @@ QVector<double> Analyzer::getRayonC()
 
 void Analyzer::analyze(const cv::Mat& frame)
 {
-    // Without a loaded colour interval there is nothing to look for.
-    if (couleurs.size() < 3 || frame.empty())
+    // Without a loaded colour interval there is nothing to look for; a frame that is not
+    // blue-green-red bytes is skipped and the points found before stay.
+    if (couleurs.size() < 3 || frame.empty() || frame.type() != CV_8UC3)
         return;
 
-    // Dark mask: pixels whose whole 3x3 neighbourhood has grey level 120 or below.
-    cv::cvtColor(frame, gris, cv::COLOR_BGR2GRAY);
-    cv::threshold(gris, masqueSombre, 120, 255, cv::THRESH_BINARY_INV);
-    cv::erode(masqueSombre, masqueSombre, cv::Mat(), cv::Point(-1, -1), 1);
-
-    // Colour mask, bounds inclusive; the frame is blue, green, red.
-    const cv::Scalar bas(couleurs[2].x(), couleurs[1].x(), couleurs[0].x());
-    const cv::Scalar haut(couleurs[2].y(), couleurs[1].y(), couleurs[0].y());
-    cv::inRange(frame, bas, haut, masqueCouleur);
-    cv::dilate(masqueCouleur, masqueCouleur, cv::Mat(), cv::Point(-1, -1), 6);
-    cv::erode(masqueCouleur, masqueCouleur, cv::Mat(), cv::Point(-1, -1), 3);
-
-    cv::subtract(masqueCouleur, masqueSombre, combine);
-    cv::GaussianBlur(combine, combine, cv::Size(3, 3), 0, 0);
-
-    cv::findContours(combine, contours, hierarchie, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
+    // Dark mask, colour mask (bounds inclusive, in the frame's blue-green-red order), their
+    // difference and its outer blobs: see Detecteur.
+    const int bas[3] = {couleurs[2].x(), couleurs[1].x(), couleurs[0].x()};
+    const int haut[3] = {couleurs[2].y(), couleurs[1].y(), couleurs[0].y()};
+    const std::vector<cv::Rect>& blobs = detecteur.detecte(frame, bas, haut);
 
     pointsImage.resize(0);
-    for (std::size_t i = 0; i < contours.size(); ++i) {
-        if (hierarchie[i][3] != -1)
-            continue;
-        const cv::Rect r = cv::boundingRect(contours[i]);
+    for (const cv::Rect& r : blobs) {
         const int rx = r.x + r.width / 2;
         const int ry = r.y + r.height + r.height / 2 - 60;
         const double sx = ((resolutionWebcam.x() - rx) - origine.x()) * coefficient.x();

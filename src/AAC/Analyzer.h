@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AAC/Detection.h"
+
 #include <QMutex>
 #include <QObject>
 #include <QPoint>
@@ -51,12 +53,7 @@ private:
     QVector<cv::Point> listePoints;
 
     // Work buffers of analyze(), kept so that a warmed-up analyzer allocates nothing per frame.
-    cv::Mat gris;
-    cv::Mat masqueSombre;
-    cv::Mat masqueCouleur;
-    cv::Mat combine;
-    std::vector<std::vector<cv::Point>> contours;
-    std::vector<cv::Vec4i> hierarchie;
+    Detecteur detecteur;
     QVector<cv::Point> pointsImage;
 };
 

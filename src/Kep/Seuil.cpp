@@ -171,7 +171,9 @@ void Seuil::run()
         imageSeuil = imageSeuil.convertToFormat(QImage::Format_RGB32);
     std::srand(graine ? *graine : static_cast<unsigned int>(std::time(nullptr)));
 
-    const QSize widget = zone->getTaille();
+    // The display is disabled and keeps its geometry during a run, so its size can be read
+    // from here; it must be the size the rectangles were drawn at, even on a hidden display.
+    const QSize widget = zone->size();
     for (int i = 0; i < 3; ++i)
         rectangles[i] =
             Mesure::versImage(zone->rectangles[i]->rectangle(), widget, imageSeuil.size());

@@ -15,7 +15,7 @@ QRect framing(cv::Point centre, int half)
 
 } // namespace
 
-LedScene ledScene(int width, int height, unsigned seed)
+LedScene ledScene(int width, int height, unsigned seed, cv::Point offset)
 {
     LedScene s;
     const double k = width / 640.0;
@@ -33,7 +33,7 @@ LedScene ledScene(int width, int height, unsigned seed)
     cv::ellipse(room, cv::Point(px(470), px(190)), cv::Size(px(70), px(95)), 0, 0, 360,
                 cv::Scalar(120, 150, 200), cv::FILLED);
 
-    const cv::Point hand(px(300), px(250));
+    const cv::Point hand(px(300 + offset.x), px(250 + offset.y));
     cv::ellipse(room, hand, cv::Size(px(85), px(65)), 0, 0, 360, cv::Scalar(28, 26, 30),
                 cv::FILLED);
     s.leds = {hand + cv::Point(px(-40), px(-20)), hand + cv::Point(px(35), px(-28)),

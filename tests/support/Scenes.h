@@ -18,7 +18,8 @@ struct LedScene {
     QRect rects[3]; // picture pixels, corners in order, disjoint
 };
 
-LedScene ledScene(int width, int height, unsigned seed = 1);
+// The hand is moved by the offset, given in pixels of a 640-wide frame.
+LedScene ledScene(int width, int height, unsigned seed = 1, cv::Point offset = cv::Point());
 
 // Every pixel drawn at random over 0..255 in each channel.
 cv::Mat noiseFrame(int width, int height, unsigned seed = 1);
