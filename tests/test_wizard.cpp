@@ -95,8 +95,8 @@ const char* const mouvementEnregistre =
 const cv::Point leds[3] = {{30, 30}, {80, 60}, {129, 89}};
 const int frameW = 160, frameH = 120;
 
-// The same LEDs in display pixels (the 640 x 480 displays show the frame four times larger),
-// and one rectangle around each.
+// The same LEDs in display pixels (the 640 x 480 displays show the frame four times larger,
+// turned or not, which the symmetry makes alike), and one rectangle around each.
 const QPoint ledsOnDisplay[3] = {{120, 120}, {320, 240}, {516, 356}};
 // The rectangles differ in size, so that the LEDs fill different shares of them.
 const QRect framing[3] = {QRect(QPoint(84, 84), QPoint(156, 156)),
@@ -108,10 +108,18 @@ struct Camera {
     std::atomic<int> opens{0};
     std::atomic<int> releases{0};
 
+    // The next read waits (for `go`, or two seconds at most), as a slow camera would.
+    std::atomic<bool> blockNext{false};
+    QSemaphore reached, go;
+
     cv::VideoCapture* open()
     {
         ++opens;
         auto* cam = new OrvTest::SyntheticCamera([this](int, cv::Mat& m) {
+            if (blockNext.exchange(false)) {
+                reached.release();
+                go.tryAcquire(1, 2000);
+            }
             m = OrvTest::darkFrame(frameW, frameH);
             const bool red = colour == 0;
             std::vector<cv::Point> all(std::begin(leds), std::end(leds));
@@ -455,7 +463,7 @@ struct SmallFileLimit {
     }
 };
 
-enum class Panne { Aucune, SansDossier, DisquePlein, DossierALaPlace };
+enum class Panne { SansDossier, DisquePlein, DossierALaPlace };
 
 } // namespace
 
@@ -640,13 +648,13 @@ private slots:
         Wizard w;
         QVERIFY(w.ready());
         QMutex lock;
-        std::vector<Kep::Tools::Individu> firstGeneration; // and the last one
+        std::vector<Kep::Tools::Individu> observed; // the first and the last generation
         w.window->seuil->setObservateur([&](int g, const Kep::Tools::Population& pop) {
             if (g != 0 && g != 199)
                 return;
             QMutexLocker l(&lock);
             for (int i = 0; i < pop.extent(0); ++i)
-                firstGeneration.push_back(pop(i));
+                observed.push_back(pop(i));
         });
         STEP(toRectangles(w));
         for (int c : choices)
@@ -667,9 +675,9 @@ private slots:
         STEP(toThreshold(w));
 
         QMutexLocker l(&lock);
-        QCOMPARE(int(firstGeneration.size()), 100);
+        QCOMPARE(int(observed.size()), 100);
         bool telling = false; // a candidate whose two scores differ
-        for (const Kep::Tools::Individu& c : firstGeneration) {
+        for (const Kep::Tools::Individu& c : observed) {
             const Scores s = score(picture, r, c);
             if (!s.wellConditioned)
                 continue;
@@ -681,6 +689,35 @@ private slots:
             telling = telling || !same(s.large, s.fine);
         }
         QVERIFY(telling);
+    }
+
+    void searchStartsOnlyOnceThePreviewHasEnded()
+    {
+        // "Capture" only asks the preview to stop; here it is still waiting for its camera when
+        // "Calcul" is clicked. The search must not read the picture that frame will replace.
+        Wizard w;
+        QVERIFY(w.ready());
+        w.click(w.control);
+        QTRY_VERIFY_WITH_TIMEOUT(showsCamera(w.couleurs, 0), previewMs);
+        w.camera.blockNext = true;
+        QVERIFY(w.camera.reached.tryAcquire(1, previewMs));
+        w.click(w.control); // "Capture"
+        CHECK_SCREEN(w, s12);
+        QVERIFY(w.previewRunning());
+        for (const QRect& r : framing)
+            w.frame(w.couleurs, r);
+        QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
+
+        std::atomic<int> previewAtSearch{-1};
+        w.window->seuil->setObservateur([&](int g, const Kep::Tools::Population&) {
+            if (g != 0)
+                return;
+            previewAtSearch = w.previewRunning() ? 1 : 0;
+            w.camera.go.release(); // a search that did not wait lets the camera go on
+        });
+        w.click(w.control); // "Calcul"
+        QTRY_COMPARE_WITH_TIMEOUT(w.control->text(), QStringLiteral("Enregistrer"), searchMs);
+        QCOMPARE(previewAtSearch.load(), 0);
     }
 
     void closingDuringPreview_data()

@@ -264,7 +264,6 @@ void UIKep::etape14()
     pushButton_Control->setText(QString::fromUtf8("Enregistrer"));
 
     displayCouleurs->updateQImage(seuil->getImageSeuil());
-    displayCouleurs->update();
     displayCouleurs->setEnabled(true);
 
     emit updateText(QString::fromUtf8(texteSeuil));
