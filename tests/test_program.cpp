@@ -5,14 +5,18 @@
 #include "support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QMap>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
-#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -158,7 +162,7 @@ private:
         QVERIFY(program->waitForStarted(attente));
     }
 
-    // The windows of the program (its class is "orvane") that are on screen.
+    // The windows of the program (they bear its name, "orvane") that are on screen.
     static QList<XWindow> programWindows()
     {
         QList<XWindow> list;
@@ -322,9 +326,16 @@ private slots:
         startProgram();
         XWindow icon;
         QVERIFY2(eventually([&] { return !(icon = trayIcon()).id.isEmpty(); }), "no tray icon");
+        // The start-up balloon comes first; it is a window of its own too, not the menu.
+        const auto bigWindows = [] {
+            QStringList ids;
+            for (const XWindow& w : programWindows())
+                if (w.depth == 1 && w.geometry.height() > 40)
+                    ids << w.id;
+            return ids;
+        };
         QStringList before;
-        for (const XWindow& w : programWindows())
-            before << w.id;
+        QVERIFY2(eventually([&] { return !(before = bigWindows()).isEmpty(); }), "no balloon");
 
         // A right click on the icon opens the menu as a window of its own. A click that
         // comes while the icon is still being docked is lost, so it is given a few tries.
@@ -332,7 +343,7 @@ private slots:
         XWindow menu;
         const auto findMenu = [&] {
             for (const XWindow& w : programWindows())
-                if (w.depth == 1 && !before.contains(w.id) && w.geometry.height() > 40)
+                if (w.depth == 1 && w.geometry.height() > 40 && !before.contains(w.id))
                     return w;
             return XWindow();
         };

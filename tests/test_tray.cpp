@@ -17,7 +17,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
-#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 
