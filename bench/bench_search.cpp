@@ -9,6 +9,7 @@
 #include "Kep/Seuil.h"
 
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -23,17 +24,20 @@ struct Picture {
     QRect rects[3];
 };
 
-const Picture& picture(int w, int h)
+// The glove scene; with full set, random noise whose framed range is all of 0..255, the
+// case that needs the most memory.
+const Picture& picture(int w, int h, bool full = false)
 {
-    static std::map<std::pair<int, int>, Picture> cache;
-    auto it = cache.find({w, h});
+    static std::map<std::tuple<int, int, bool>, Picture> cache;
+    auto it = cache.find({w, h, full});
     if (it == cache.end()) {
-        const OrvTest::LedScene scene = OrvTest::ledScene(w, h, 7);
+        const OrvTest::LedScene scene =
+            full ? OrvTest::fullRangeScene(w, h, 7) : OrvTest::ledScene(w, h, 7);
         Picture p;
         p.image = OrvTest::toImage(scene.frame);
         for (int i = 0; i < 3; ++i)
             p.rects[i] = scene.rects[i];
-        it = cache.emplace(std::make_pair(w, h), p).first;
+        it = cache.emplace(std::make_tuple(w, h, full), p).first;
     }
     return it->second;
 }
@@ -104,7 +108,7 @@ void report(benchmark::State& state, const Run& run)
 
 void searchProgram(benchmark::State& state)
 {
-    const Picture& p = picture(int(state.range(0)), int(state.range(1)));
+    const Picture& p = picture(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
     Run run;
     for (auto _ : state) {
         run = programRun(p);
@@ -132,11 +136,17 @@ void searchReference(benchmark::State& state)
 
 BENCHMARK(searchProgram)
     ->Name("search/program")
-    ->Args({640, 480})
-    ->Args({1280, 720})
+    ->Args({640, 480, 0})
+    ->Args({1280, 720, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+BENCHMARK(searchProgram)
+    ->Name("search/program/noise")
+    ->Args({1280, 720, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(searchReference)
     ->Name("search/reference")
     ->Args({640, 480})

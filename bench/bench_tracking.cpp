@@ -33,8 +33,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -51,7 +51,10 @@ const double PERIODE = 1.0 / 30.0;
 const int POSITIONS = 50;
 const double MESURE = 10.0;
 
-QVector<QPoint> couleurs() { return {{200, 255}, {20, 90}, {20, 90}}; }
+QVector<QPoint> couleurs()
+{
+    return {{200, 255}, {20, 90}, {20, 90}};
+}
 
 // The LED centres of the scene with the hand at rest, as the movement calibration marks them.
 QVector<QPoint> centres()
@@ -108,9 +111,8 @@ public:
 
     OrvTest::SyntheticCamera* make()
     {
-        return new OrvTest::SyntheticCamera([this](int index, cv::Mat& frame) {
-            return next(index, frame);
-        });
+        return new OrvTest::SyntheticCamera(
+            [this](int index, cv::Mat& frame) { return next(index, frame); });
     }
 
     void jumpSoon() { jumpSlot.store(currentSlot.load() + 3); }
@@ -126,7 +128,8 @@ private:
         const double now = Stats::now();
         if (index == 0)
             start = now;
-        const long slot = std::max(currentSlot.load() + 1, long(std::ceil((now - start) / PERIODE)));
+        const long slot =
+            std::max(currentSlot.load() + 1, long(std::ceil((now - start) / PERIODE)));
         std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::duration<double>(start + slot * PERIODE))));
@@ -420,8 +423,20 @@ void trayIdle(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(trackingProgram)->Name("tracking/program")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(trackingReference)->Name("tracking/reference")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(trayIdle)->Name("tray/program/idle")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(trackingProgram)
+    ->Name("tracking/program")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(trackingReference)
+    ->Name("tracking/reference")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(trayIdle)
+    ->Name("tray/program/idle")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 ORVANE_BENCH_MAIN()

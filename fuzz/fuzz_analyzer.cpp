@@ -3,8 +3,8 @@
 // controller is at most three points, each on the screen.
 //
 // Input: six int32 colour bounds, six int32 calibrated centres, four uint16 (webcam width and
-// height, screen width and height), three bytes (frame width, height, kind), then the pixel bytes,
-// repeated to fill the frame.
+// height, each taken modulo 129, screen width and height), three bytes (frame width, height, kind),
+// then the pixel bytes, repeated to fill the frame.
 
 #include "AAC/Analyzer.h"
 
@@ -117,8 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         v = in.take<int32_t>();
     for (int32_t& v : centres)
         v = in.take<int32_t>();
-    const int webcamWidth = in.take<uint16_t>();
-    const int webcamHeight = in.take<uint16_t>();
+    // The webcam size is that of the run's first frame: small, like the frames here, or 0.
+    const int webcamWidth = in.take<uint16_t>() % 129;
+    const int webcamHeight = in.take<uint16_t>() % 129;
     const int screenWidth = in.take<uint16_t>();
     const int screenHeight = in.take<uint16_t>();
     const int width = 1 + in.take<uint8_t>() % 64;

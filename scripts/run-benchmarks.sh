@@ -79,11 +79,14 @@ END {
   for (i = 0; i < 110; i++) printf "-"; printf "\n"
   for (s = 1; s <= 2; s++) {
     size = s == 1 ? "640/480" : "1280/720"; label = s == 1 ? "640x480" : "1280x720"
-    p = "search/program/" size; r = "search/reference/" size
+    p = "search/program/" size "/0"; r = "search/reference/" size
     row("Colour search, whole run, " label, "ms", time(p), time(r),
         flag(r, "identical") "; extra memory " shown(get(p, "peak_MB")) " MB; " \
-        get(p, "progress_signals") " progress signals")
+        shown(get(p, "progress_signals")) " progress signals")
   }
+  p = "search/program/noise/1280/720"
+  row("Colour search, noise framed 0..255, 1280x720", "ms", time(p), "",
+      "the most memory: extra " shown(get(p, "peak_MB")) " MB")
   for (s = 1; s <= 2; s++) {
     size = s == 1 ? "640/480" : "1920/1080"; label = s == 1 ? "640x480" : "1920x1080"
     p = "detection/program/" size; r = "detection/reference/" size
@@ -102,7 +105,7 @@ END {
   row("Tracking, processor time (goal < 5)", "% core", get(p, "cpu_percent"),
       get(r, "cpu_percent"), shown(get(p, "frames_per_s")) " frames/s analysed, camera 30/s")
   row("Latency frame to first event, p50", "ms", get(p, "latency_p50_ms"),
-      get(r, "latency_p50_ms"), get(p, "latency_samples") " frames")
+      get(r, "latency_p50_ms"), shown(get(p, "latency_samples")) " frames")
   row("Latency frame to first event, p95", "ms", get(p, "latency_p95_ms"),
       get(r, "latency_p95_ms"), "")
   row("Pointer settling after a step of the hand", "ms", get(p, "settle_ms"),

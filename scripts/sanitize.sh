@@ -29,6 +29,10 @@ configure_and_build() { # <build dir> <sanitizers>
 run_asan() {
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"
   configure_and_build build-asan address,undefined
+  # OpenCV's gPhoto2 camera backend leaks inside libgphoto2's USB port driver when it probes for
+  # cameras, and unloads that driver before the leak check, so the leak cannot be named in a
+  # suppression; the probe only runs where a test opens the real camera 0. Leave that backend out.
+  export OPENCV_VIDEOIO_PRIORITY_GPHOTO2=0
   export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:print_suppressions=0"
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp:print_suppressions=0"
@@ -38,8 +42,14 @@ run_asan() {
 run_tsan() {
   echo "== ThreadSanitizer: the threaded tests"
   configure_and_build build-tsan thread
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
-  (cd build-tsan && ctest --output-on-failure -j "$jobs" -L threads)
+  # Qt is not built with ThreadSanitizer: the library below tells it about the orderings Qt
+  # creates between threads (see its header), and the run leaves out memory that uninstrumented
+  # libraries (Qt, OpenCV and its thread pool, X, fontconfig) touch themselves.
+  # shellcheck disable=SC2046
+  g++ -std=c++17 -O1 -shared -fPIC "$supp/qt-tsan.cpp" $(pkg-config --cflags --libs Qt6Core) \
+    -o build-tsan/libqt-tsan.so
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$supp/tsan.supp:print_suppressions=0"
+  (cd build-tsan && LD_PRELOAD="$root/build-tsan/libqt-tsan.so" ctest --output-on-failure -j "$jobs" -L threads)
 }
 
 start=$(date +%s)

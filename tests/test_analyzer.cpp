@@ -195,7 +195,11 @@ private slots:
                                     .arg(got[i], 0, 'g', 17)
                                     .arg(radii[i], 0, 'g', 17)));
 
-        QCOMPARE(detect(a, frameWith({drawnFor(QRect(310, 190, 10, 11))})), Points{blob});
+        // Frames come at the webcam's size, as the camera delivers them.
+        const int w = webcam.x() > 0 && webcam.y() > 0 ? webcam.x() : 640;
+        const int h = webcam.x() > 0 && webcam.y() > 0 ? webcam.y() : 480;
+        QCOMPARE(detect(a, frameWith({drawnFor(QRect(310, 190, 10, 11))}, 20, ledBgr, w, h)),
+                 Points{blob});
     }
 
     // A calibration file that cannot be read when the run starts: update says so in one

@@ -5,7 +5,12 @@
 #include "support/Scenes.h"
 #include "support/TestMain.h"
 
+#include "AAC/Analyzer.h"
 #include "AAC/Detection.h"
+#include "support/SyntheticCamera.h"
+
+#include <iostream>
+#include <sstream>
 
 #include <opencv2/imgproc.hpp>
 
@@ -79,35 +84,119 @@ cv::Mat shapes(int w, int h, unsigned seed)
 class TestExactnessDetection : public QObject {
     Q_OBJECT
 private slots:
-    void darkTestMatchesGreyLevel();
+    void masksMatchOpenCV_data();
+    void masksMatchOpenCV();
     void blobsEqualContours_data();
     void blobsEqualContours();
     void oneDetectorAcrossSizes();
     void nothingAllocatedOnceWarm_data();
     void nothingAllocatedOnceWarm();
+    void analyzerPublishesSamePoints_data();
+    void analyzerPublishesSamePoints();
+    void analyzerAllocatesNothingOnceWarm();
 };
 
-// Every one of the 2^24 colours: dark exactly when cv::cvtColor and cv::threshold say so.
-void TestExactnessDetection::darkTestMatchesGreyLevel()
+namespace {
+
+// An analyzer loaded from calibration files, as a tracking run starts it.
+std::unique_ptr<AAC::Analyzer> loaded(const QPoint& webcam, const QPoint& screen,
+                                      const QByteArray& colours, const QByteArray& movement)
 {
+    OrvTest::CalibrationDir dir;
+    if (!dir.writeColours(colours) || !dir.writeMovement(movement))
+        return nullptr;
+    auto a = std::make_unique<AAC::Analyzer>();
+    a->setScreenSize(screen);
+    std::ostringstream quiet;
+    std::streambuf* out = std::cout.rdbuf(quiet.rdbuf());
+    const bool ok = a->update(webcam);
+    std::cout.rdbuf(out);
+    return ok ? std::move(a) : nullptr;
+}
+
+QVector<QPoint> parse(const QByteArray& text)
+{
+    QVector<QPoint> out;
+    for (const QByteArray& line : text.trimmed().split('\n')) {
+        const QList<QByteArray> v = line.simplified().split(' ');
+        out.append(QPoint(v[0].toInt(), v[1].toInt()));
+    }
+    return out;
+}
+
+QString describe(const QVector<cv::Point>& points)
+{
+    QStringList out;
+    for (const cv::Point& p : points)
+        out << QStringLiteral("%1,%2").arg(p.x).arg(p.y);
+    return out.join(' ');
+}
+
+} // namespace
+
+// Every one of the 2^24 colours: dark exactly when cv::cvtColor and cv::threshold say so,
+// and inside the intervals exactly when cv::inRange says so, in both forms of the row masks.
+void TestExactnessDetection::masksMatchOpenCV_data()
+{
+    QTest::addColumn<cv::Mat>("frame");
     cv::Mat all(4096, 4096, CV_8UC3);
     for (int i = 0; i < (1 << 24); ++i) {
         all.data[3 * i] = uchar(i & 255);
         all.data[3 * i + 1] = uchar((i >> 8) & 255);
         all.data[3 * i + 2] = uchar(i >> 16);
     }
+    QTest::newRow("every colour") << all;
+    // Rows whose length is no multiple of the vector width: the last pixels go one by one.
+    QTest::newRow("noise 637 wide") << OrvTest::noiseFrame(637, 40, 5);
+    QTest::newRow("noise 13 wide") << OrvTest::noiseFrame(13, 40, 6);
+}
+
+void TestExactnessDetection::masksMatchOpenCV()
+{
+    QFETCH(cv::Mat, frame);
     cv::Mat grey, dark;
-    cv::cvtColor(all, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
     cv::threshold(grey, dark, 120, 255, cv::THRESH_BINARY_INV);
-    long wrong = 0, darkCount = 0;
-    for (int i = 0; i < (1 << 24); ++i) {
-        const bool expected = dark.data[i] != 0;
-        darkCount += expected ? 1 : 0;
-        if (AAC::Detecteur::sombre(i & 255, (i >> 8) & 255, i >> 16) != expected)
-            ++wrong;
+    QVERIFY(cv::countNonZero(dark) > 0 && cv::countNonZero(dark) < int(dark.total()));
+
+    const QVector<QVector<QPoint>> intervals = {
+        redLeds, {{0, 255}, {0, 255}, {0, 255}}, {{-9, 40}, {200, 300}, {17, 17}},
+        {{90, 40}, {0, 255}, {0, 255}}};
+    const int words = (frame.cols + 63) / 64;
+    std::vector<std::uint64_t> sombres(static_cast<size_t>(words)), dedans(sombres);
+    for (const QVector<QPoint>& rgb : intervals) {
+        const Interval i = interval(rgb);
+        cv::Mat in;
+        cv::inRange(frame, cv::Scalar(i.bas[0], i.bas[1], i.bas[2]),
+                    cv::Scalar(i.haut[0], i.haut[1], i.haut[2]), in);
+        for (bool scalaire : {false, true}) {
+            long wrong = 0;
+            for (int y = 0; y < frame.rows; ++y) {
+                AAC::Detecteur::masquesLigne(frame.ptr<uchar>(y), frame.cols, i.bas, i.haut,
+                                             sombres.data(), dedans.data(), scalaire);
+                const uchar* d = dark.ptr<uchar>(y);
+                const uchar* c = in.ptr<uchar>(y);
+                for (int x = 0; x < frame.cols; ++x) {
+                    const bool s = (sombres[size_t(x / 64)] >> (x % 64)) & 1;
+                    const bool k = (dedans[size_t(x / 64)] >> (x % 64)) & 1;
+                    wrong += (s != (d[x] != 0)) + (k != (c[x] != 0));
+                }
+                // Past the last pixel the bits stay clear.
+                if (frame.cols % 64)
+                    wrong += (sombres[size_t(words - 1)] >> (frame.cols % 64)) != 0;
+            }
+            QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 wrong bits, %2 form")
+                                                .arg(wrong)
+                                                .arg(scalaire ? "scalar" : "vector")));
+        }
     }
-    QCOMPARE(wrong, 0L);
-    QVERIFY(darkCount > 0 && darkCount < (1 << 24));
+    for (int b : {0, 120, 255})
+        for (int g : {0, 60, 255})
+            for (int r : {0, 200, 255}) {
+                cv::Mat one(1, 1, CV_8UC3, cv::Scalar(b, g, r)), gr;
+                cv::cvtColor(one, gr, cv::COLOR_BGR2GRAY);
+                QCOMPARE(AAC::Detecteur::sombre(b, g, r), gr.at<uchar>(0, 0) <= 120);
+            }
 }
 
 void TestExactnessDetection::blobsEqualContours_data()
@@ -189,8 +278,7 @@ void TestExactnessDetection::oneDetectorAcrossSizes()
     // Frames of another kind give no blob rather than a wrong reading of their bytes.
     QVERIFY(detecteur.detecte(cv::Mat(), i.bas, i.haut).empty());
     QVERIFY(detecteur.detecte(cv::Mat(48, 64, CV_8UC1, cv::Scalar(255)), i.bas, i.haut).empty());
-    QVERIFY(detecteur.detecte(cv::Mat(48, 64, CV_8UC4, cv::Scalar(60, 60, 230, 255)), i.bas,
-                              i.haut)
+    QVERIFY(detecteur.detecte(cv::Mat(48, 64, CV_8UC4, cv::Scalar(60, 60, 230, 255)), i.bas, i.haut)
                 .empty());
 }
 
@@ -237,6 +325,98 @@ void TestExactnessDetection::nothingAllocatedOnceWarm()
     OrvTest::AllocationCounter::Scope scope;
     OrvTest::referenceBlobs(frames[0], redLeds);
     QVERIFY(scope.count() > 0);
+}
+
+void TestExactnessDetection::analyzerPublishesSamePoints_data()
+{
+    QTest::addColumn<QSize>("webcam");
+    QTest::addColumn<QPoint>("screen");
+    QTest::addColumn<QByteArray>("movement");
+    const QByteArray hand = "300 200\n330 210\n315 240\n";
+    QTest::newRow("640x480 on 1280x800") << QSize(640, 480) << QPoint(1280, 800) << hand;
+    QTest::newRow("1920x1080 on 1280x800") << QSize(1920, 1080) << QPoint(1280, 800) << hand;
+    // A small screen and a wide calibrated hand: points clamp at both edges.
+    QTest::newRow("640x480 on 300x200, clamped")
+        << QSize(640, 480) << QPoint(300, 200) << QByteArray("100 100\n400 120\n250 400\n");
+}
+
+// Frame after frame, the analyzer publishes the plain chain's points when there are three or
+// fewer, and keeps the previous ones otherwise.
+void TestExactnessDetection::analyzerPublishesSamePoints()
+{
+    QFETCH(QSize, webcam);
+    QFETCH(QPoint, screen);
+    QFETCH(QByteArray, movement);
+    const QByteArray colours = "200 255\n20 90\n20 90\n";
+    auto analyzer = loaded(QPoint(webcam.width(), webcam.height()), screen, colours, movement);
+    QVERIFY(analyzer);
+    const OrvTest::Mapping m = OrvTest::referenceMapping(QPoint(webcam.width(), webcam.height()),
+                                                         screen, parse(colours), parse(movement));
+
+    std::vector<cv::Mat> film;
+    for (int k = 0; k < 6; ++k)
+        film.push_back(OrvTest::ledScene(webcam.width(), webcam.height(), unsigned(k + 1),
+                                         cv::Point(37 * k - 90, 19 * k - 40))
+                           .frame);
+    for (unsigned seed = 1; seed <= 8; ++seed)
+        film.push_back(shapes(webcam.width(), webcam.height(), seed));
+    film.push_back(cv::Mat(webcam.height(), webcam.width(), CV_8UC3, cv::Scalar(20, 20, 20)));
+    film.push_back(film[2]);
+    // Five LEDs in a row, bright enough not to count as dark: more blobs than a hand has.
+    cv::Mat five(webcam.height(), webcam.width(), CV_8UC3, cv::Scalar(20, 20, 20));
+    for (int i = 0; i < 5; ++i)
+        cv::circle(five, cv::Point(webcam.width() * (i + 1) / 6, webcam.height() / 2), 6,
+                   cv::Scalar(80, 80, 255), cv::FILLED);
+    film.push_back(five);
+    film.push_back(film[4]);
+
+    QVector<cv::Point> expected;
+    int kept = 0, replaced = 0, three = 0;
+    for (const cv::Mat& frame : film) {
+        const QVector<cv::Point> plain = OrvTest::referencePoints(frame, m);
+        if (plain.size() <= 3) {
+            expected = plain;
+            ++replaced;
+            three += plain.size() == 3 ? 1 : 0;
+        } else {
+            ++kept;
+        }
+        analyzer->analyze(frame);
+        QCOMPARE(analyzer->getPoints(), int(expected.size()));
+        QCOMPARE(describe(analyzer->getListePoints()), describe(expected));
+    }
+    QVERIFY(kept > 0 && replaced > 0 && three > 0);
+}
+
+void TestExactnessDetection::analyzerAllocatesNothingOnceWarm()
+{
+    if (!OrvTest::AllocationCounter::available())
+        QSKIP("allocations are not counted under a sanitizer");
+    for (const QSize size : {QSize(640, 480), QSize(1920, 1080)}) {
+        auto analyzer = loaded(QPoint(size.width(), size.height()), QPoint(1280, 800),
+                               "200 255\n20 90\n20 90\n", "300 200\n330 210\n315 240\n");
+        QVERIFY(analyzer);
+        std::vector<cv::Mat> film;
+        for (int k = 0; k < 4; ++k)
+            film.push_back(OrvTest::ledScene(size.width(), size.height(), unsigned(k + 1),
+                                             cv::Point(23 * k, 11 * k))
+                               .frame);
+        // A frame without the hand empties the list, one with it fills it again.
+        film.push_back(cv::Mat(size.height(), size.width(), CV_8UC3, cv::Scalar(20, 20, 20)));
+        for (const cv::Mat& frame : film)
+            analyzer->analyze(frame);
+
+        long counted;
+        {
+            OrvTest::AllocationCounter::Scope scope;
+            for (int n = 0; n < 30; ++n)
+                analyzer->analyze(film[size_t(n) % film.size()]);
+            counted = scope.count();
+        }
+        QCOMPARE(counted, 0L);
+        analyzer->analyze(film[0]);
+        QCOMPARE(analyzer->getPoints(), 3);
+    }
 }
 
 ORVANE_TEST_MAIN(TestExactnessDetection)

@@ -9,7 +9,6 @@
 #include "Kep/DisplayCouleurs.h"
 #include "Kep/Seuil.h"
 
-
 #include <cstring>
 #include <random>
 #include <vector>
@@ -53,6 +52,15 @@ Picture picture(const QString& name)
     }
     if (name == "framed 0..255")
         return fromScene(OrvTest::fullRangeScene(96, 72, 8));
+    if (name == "overlapping") {
+        // The display keeps its marks apart, but the measure does not rely on it.
+        OrvTest::LedScene s;
+        s.frame = OrvTest::noiseFrame(80, 60, 12);
+        s.rects[0] = QRect(5, 5, 20, 15);
+        s.rects[1] = QRect(15, 10, 20, 20);
+        s.rects[2] = QRect(18, 8, 4, 30);
+        return fromScene(s);
+    }
     // One colour in the frames: every channel's framed range is a single value.
     OrvTest::LedScene s;
     s.frame = OrvTest::noiseFrame(64, 48, 10);
@@ -161,7 +169,7 @@ void TestExactnessSearch::countsEqualInRange_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<Comptage::Methode>("method");
-    for (const char* name : {"glove", "noise", "framed 0..255", "one colour"}) {
+    for (const char* name : {"glove", "noise", "framed 0..255", "one colour", "overlapping"}) {
         QTest::addRow("%s, cheapest", name) << QString(name) << Comptage::AUCUNE;
         QTest::addRow("%s, table", name) << QString(name) << Comptage::TABLE;
         QTest::addRow("%s, bits", name) << QString(name) << Comptage::BITS;
@@ -230,7 +238,7 @@ void TestExactnessSearch::runEqualsReferenceRun_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<TYPE_HEURISTIQUE>("mode");
     QTest::addColumn<int>("zoom");
-    for (const char* name : {"glove", "noise", "framed 0..255", "one colour"}) {
+    for (const char* name : {"glove", "noise", "framed 0..255", "one colour", "overlapping"}) {
         QTest::addRow("%s, large", name) << QString(name) << Kep::Tools::LARGE << 1;
         QTest::addRow("%s, fine", name) << QString(name) << Kep::Tools::FINE << 1;
     }
@@ -266,10 +274,12 @@ void TestExactnessSearch::runEqualsReferenceRun()
     seuil.setObservateur(
         [&best](int, const Kep::Tools::Population& pop) { best.append(pop(0).valeur); });
     QVector<int> emitted;
-    connect(&seuil, &Kep::Seuil::rafraichitProgression, &seuil,
-            [&emitted](int v) { emitted.append(v); }, Qt::DirectConnection);
-    connect(&seuil, &Kep::Seuil::calculTermine, &seuil, [&emitted] { emitted.append(-1); },
-            Qt::DirectConnection);
+    connect(
+        &seuil, &Kep::Seuil::rafraichitProgression, &seuil,
+        [&emitted](int v) { emitted.append(v); }, Qt::DirectConnection);
+    connect(
+        &seuil, &Kep::Seuil::calculTermine, &seuil, [&emitted] { emitted.append(-1); },
+        Qt::DirectConnection);
     seuil.start();
     QVERIFY(seuil.wait(600000));
 

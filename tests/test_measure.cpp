@@ -310,8 +310,8 @@ void TestMeasure::fastCountsEqualDirectCounts_data()
     const QImage random = noise(64, 48, 1);
     const QRect a(2, 2, 10, 8), b(20, 5, 12, 12), c(40, 30, 15, 10);
     QTest::newRow("noise") << random << a << b << c << Mesure::AUTO << Mesure::BITS;
-    QTest::newRow("noise, table too large")
-        << random << a << b << c << Mesure::HISTOGRAMME << Mesure::BITS;
+    QTest::newRow("noise, tables wanted")
+        << random << a << b << c << Mesure::HISTOGRAMME << Mesure::HISTOGRAMME;
 
     // Framed pixels black, white and between: the framed range is all of 0..255.
     QImage spans = noise(50, 40, 2, 60, 200);
@@ -330,7 +330,7 @@ void TestMeasure::fastCountsEqualDirectCounts_data()
     for (auto method : {Mesure::AUTO, Mesure::BITS})
         QTest::addRow("few colours %s", method == Mesure::AUTO ? "auto" : "bits")
             << few << QRect(3, 3, 8, 8) << QRect(20, 3, 8, 8) << QRect(40, 20, 8, 8) << method
-            << (method == Mesure::AUTO ? Mesure::HISTOGRAMME : Mesure::BITS);
+            << Mesure::BITS;
 
     // Every framed pixel has the same blue, so candidates' blue ends drift outside it.
     QImage flat = noise(60, 40, 9);
@@ -343,7 +343,7 @@ void TestMeasure::fastCountsEqualDirectCounts_data()
     for (auto method : {Mesure::AUTO, Mesure::BITS})
         QTest::addRow("one blue %s", method == Mesure::AUTO ? "auto" : "bits")
             << flat << QRect(0, 0, 10, 10) << QRect(15, 0, 10, 10) << QRect(30, 30, 10, 10)
-            << method << (method == Mesure::AUTO ? Mesure::HISTOGRAMME : Mesure::BITS);
+            << method << Mesure::BITS;
 
     const QImage gradient = [] {
         QImage img(40, 30, QImage::Format_RGB32);
@@ -355,12 +355,12 @@ void TestMeasure::fastCountsEqualDirectCounts_data()
     for (auto method : {Mesure::AUTO, Mesure::BITS})
         QTest::addRow("overlapping %s", method == Mesure::AUTO ? "auto" : "bits")
             << gradient << QRect(5, 5, 10, 10) << QRect(10, 10, 10, 10) << QRect(12, 8, 3, 9)
-            << method << (method == Mesure::AUTO ? Mesure::HISTOGRAMME : Mesure::BITS);
+            << method << Mesure::BITS;
     QTest::newRow("nothing outside") << gradient << QRect(0, 0, 20, 30) << QRect(20, 0, 20, 15)
                                      << QRect(20, 15, 20, 15) << Mesure::AUTO << Mesure::BITS;
     QTest::newRow("full size picture")
         << noise(640, 480, 13) << QRect(100, 100, 30, 30) << QRect(300, 200, 25, 20)
-        << QRect(500, 400, 20, 20) << Mesure::AUTO << Mesure::BITS;
+        << QRect(500, 400, 20, 20) << Mesure::AUTO << Mesure::AUTO;
 }
 
 // Every count of the fast method equals the direct one, candidate by candidate.

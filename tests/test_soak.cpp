@@ -44,14 +44,15 @@ const int attente = 30000;
 const int largeur = 160;
 const int hauteur = 120;
 
-// Three LEDs on a dark frame, drifting a little from frame to frame so that the pointer moves;
-// placed so that the half-turn of the display maps the set onto itself.
+// Three LEDs (bright enough to stand out of the dark mask) on a dark frame, drifting a little from
+// frame to frame so that the pointer moves; placed so that the half-turn of the display maps the
+// set onto itself.
 bool imageDiodes(int index, cv::Mat& frame)
 {
     frame = OrvTest::darkFrame(largeur, hauteur);
     const int d = index % 5;
     OrvTest::drawLeds(frame, {{40 + d, 30}, {80 + d, 60}, {119 + d, 89}}, 5,
-                      cv::Scalar(40, 60, 230));
+                      cv::Scalar(90, 120, 255));
     return true;
 }
 
@@ -166,6 +167,13 @@ class TestSoak : public QObject {
     OrvTest::Watchdog watchdog;
 
 private slots:
+    void initTestCase()
+    {
+        // OpenCV's pool threads take the name of the thread that first uses the pool; with the
+        // pool left out, every thread named after our classes is one of ours.
+        cv::setNumThreads(1);
+    }
+
     void startStopAtRandomMoments_everyStopReturnsAndNothingIsLeft()
     {
         OrvTest::CalibrationDir dir;

@@ -9,7 +9,9 @@
 // these orderings, and nothing else:
 //   - every signal emission releases on its sender; a queued call delivered to an object of the
 //     main thread acquires on the sender of the signal (that covers QThread::finished, which the
-//     ending thread emits as its very last act before Qt marks it finished);
+//     ending thread emits as its very last act before Qt marks it finished). Keyed on the sender
+//     alone, a slot also counts as ordered after emissions of the same sender that followed its
+//     own, a slight over-approximation;
 //   - QThread::wait() that returns true, isFinished() that returns true and isRunning() that
 //     returns false acquire on the thread;
 //   - QSemaphore::release() releases on the semaphore, a successful acquire acquires on it.
@@ -141,10 +143,11 @@ void onApplication()
 
 __attribute__((constructor)) void load()
 {
-    // The programs the tests start (Xvfb, trayer) must not load this.
-    unsetenv("LD_PRELOAD");
+    // Loaded into ctest too, which passes it on to the tests; it acts in these only.
     if (!active())
         return;
+    // The programs a test starts (Xvfb, trayer) must not load it.
+    unsetenv("LD_PRELOAD");
     real<void (*)(QSignalSpyCallbackSet*)>(registerSymbol)(&callbacks);
     qAddPreRoutine(onApplication);
 }

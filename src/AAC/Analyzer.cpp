@@ -4,6 +4,7 @@
 
 #include <QMutexLocker>
 
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -149,7 +150,16 @@ void Analyzer::analyze(const cv::Mat& frame)
     // difference and its outer blobs: see Detecteur.
     const int bas[3] = {couleurs[2].x(), couleurs[1].x(), couleurs[0].x()};
     const int haut[3] = {couleurs[2].y(), couleurs[1].y(), couleurs[0].y()};
-    const std::vector<cv::Rect>& blobs = detecteur.detecte(frame, bas, haut);
+    // The mapping was made for the size of the run's first frame: a camera that changes size
+    // mid-run has its frames brought back to it, nearest pixel, so no colour is blended.
+    const cv::Mat* image = &frame;
+    if (resolutionWebcam.x() > 0 && resolutionWebcam.y() > 0 &&
+        (frame.cols != resolutionWebcam.x() || frame.rows != resolutionWebcam.y())) {
+        cv::resize(frame, retaillee, cv::Size(resolutionWebcam.x(), resolutionWebcam.y()), 0, 0,
+                   cv::INTER_NEAREST);
+        image = &retaillee;
+    }
+    const std::vector<cv::Rect>& blobs = detecteur.detecte(*image, bas, haut);
 
     pointsImage.resize(0);
     for (const cv::Rect& r : blobs) {

@@ -55,6 +55,8 @@ private:
     // Work buffers of analyze(), kept so that a warmed-up analyzer allocates nothing per frame.
     Detecteur detecteur;
     QVector<cv::Point> pointsImage;
+    // A frame of another size than the run's first one, brought back to that size.
+    cv::Mat retaillee;
 };
 
 } // namespace AAC

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORVANE_SSSE3 1
+#endif
+
 namespace AAC {
 
 namespace {
@@ -23,8 +28,7 @@ struct Et {
 // The mask combined with Op over the square of radius r around each pixel, the square cut to
 // the picture: what r iterations of the 3x3 square do with OpenCV's default border, which
 // takes part in neither a dilation nor an erosion. In place; tmp is a scratch plane.
-template <class Op>
-void carre(Mot* plan, Mot* tmp, int largeur, int hauteur, int mots, int r)
+template <class Op> void carre(Mot* plan, Mot* tmp, int largeur, int hauteur, int mots, int r)
 {
     const Mot dernier = (largeur % 64) ? (Mot(1) << (largeur % 64)) - 1 : ~Mot(0);
     for (int y = 0; y < hauteur; ++y) {
@@ -59,37 +63,145 @@ void carre(Mot* plan, Mot* tmp, int largeur, int hauteur, int mots, int r)
     }
 }
 
-int premierBit(Mot m) { return __builtin_ctzll(m); }
+int premierBit(Mot m)
+{
+    return __builtin_ctzll(m);
+}
 
 } // namespace
 
+#ifdef ORVANE_SSSE3
+namespace {
+
+// Byte shuffles that gather one channel of 16 interleaved pixels (48 bytes) from each of the
+// three 16-byte thirds; 0x80 leaves a zero.
+struct Melanges {
+    __m128i m[3][3]; // channel, third
+    Melanges()
+    {
+        for (int c = 0; c < 3; ++c)
+            for (int t = 0; t < 3; ++t) {
+                alignas(16) std::uint8_t idx[16];
+                for (int j = 0; j < 16; ++j) {
+                    const int octet = 3 * j + c - 16 * t;
+                    idx[j] = octet >= 0 && octet < 16 ? std::uint8_t(octet) : 0x80;
+                }
+                m[c][t] = _mm_load_si128(reinterpret_cast<const __m128i*>(idx));
+            }
+    }
+};
+
+__attribute__((target("ssse3"))) void masquesSsse3(const std::uint8_t* p, int n, const int bas[3],
+                                                   const int haut[3], std::uint64_t* sombres,
+                                                   std::uint64_t* dedans, int& fait)
+{
+    static const Melanges mel;
+    // The intervals cut to the byte; an empty one takes no pixel.
+    bool vide = false;
+    std::uint8_t lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        const int a = std::max(bas[k], 0), b = std::min(haut[k], 255);
+        vide = vide || a > b;
+        lo[k] = std::uint8_t(std::min(a, 255));
+        hi[k] = std::uint8_t(std::max(b, 0));
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i poidsBV = _mm_set1_epi32(3735 | (19235 << 16));
+    const __m128i poidsR1 = _mm_set1_epi32(9798 | (16384 << 16));
+    const __m128i un = _mm_set1_epi16(1);
+    const __m128i seuil = _mm_set1_epi32(121 * 32768);
+    __m128i vlo[3], vhi[3];
+    for (int k = 0; k < 3; ++k) {
+        vlo[k] = _mm_set1_epi8(char(lo[k]));
+        vhi[k] = _mm_set1_epi8(char(hi[k]));
+    }
+    auto somme = [&](__m128i b, __m128i v, __m128i r, bool haute) {
+        const __m128i bv = haute ? _mm_unpackhi_epi16(b, v) : _mm_unpacklo_epi16(b, v);
+        const __m128i r1 = haute ? _mm_unpackhi_epi16(r, un) : _mm_unpacklo_epi16(r, un);
+        return _mm_cmplt_epi32(
+            _mm_add_epi32(_mm_madd_epi16(bv, poidsBV), _mm_madd_epi16(r1, poidsR1)), seuil);
+    };
+
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const std::uint8_t* q = p + 3 * x;
+        const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
+        const __m128i t2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32));
+        __m128i c[3];
+        for (int k = 0; k < 3; ++k)
+            c[k] = _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(t0, mel.m[k][0]), _mm_shuffle_epi8(t1, mel.m[k][1])),
+                _mm_shuffle_epi8(t2, mel.m[k][2]));
+
+        // Grey level at most 120: the weighted sum in 32 bits, four pixels at a time.
+        const __m128i bl = _mm_unpacklo_epi8(c[0], zero), bh = _mm_unpackhi_epi8(c[0], zero);
+        const __m128i gl = _mm_unpacklo_epi8(c[1], zero), gh = _mm_unpackhi_epi8(c[1], zero);
+        const __m128i rl = _mm_unpacklo_epi8(c[2], zero), rh = _mm_unpackhi_epi8(c[2], zero);
+        const __m128i s0 = somme(bl, gl, rl, false), s1 = somme(bl, gl, rl, true);
+        const __m128i s2 = somme(bh, gh, rh, false), s3 = somme(bh, gh, rh, true);
+        const __m128i s = _mm_packs_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
+        const std::uint64_t ms = std::uint64_t(std::uint16_t(_mm_movemask_epi8(s)));
+
+        std::uint64_t mc = 0;
+        if (!vide) {
+            __m128i in = _mm_set1_epi8(char(0xff));
+            for (int k = 0; k < 3; ++k) {
+                const __m128i ok = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(c[k], vlo[k]), c[k]),
+                                                 _mm_cmpeq_epi8(_mm_min_epu8(c[k], vhi[k]), c[k]));
+                in = _mm_and_si128(in, ok);
+            }
+            mc = std::uint64_t(std::uint16_t(_mm_movemask_epi8(in)));
+        }
+        const int bit = x % 64;
+        if (bit == 0) {
+            sombres[x / 64] = 0;
+            dedans[x / 64] = 0;
+        }
+        sombres[x / 64] |= ms << bit;
+        dedans[x / 64] |= mc << bit;
+    }
+    fait = x;
+}
+
+bool ssse3()
+{
+    static const bool oui = __builtin_cpu_supports("ssse3");
+    return oui;
+}
+
+} // namespace
+#endif
+
+void Detecteur::masquesLigne(const std::uint8_t* p, int n, const int bas[3], const int haut[3],
+                             std::uint64_t* sombres, std::uint64_t* dedans, bool scalaire)
+{
+    int x = 0;
+#ifdef ORVANE_SSSE3
+    if (!scalaire && ssse3())
+        masquesSsse3(p, n, bas, haut, sombres, dedans, x);
+#else
+    (void)scalaire;
+#endif
+    for (; x < n; ++x) {
+        const int b = p[3 * x], g = p[3 * x + 1], r = p[3 * x + 2];
+        const int bit = x % 64;
+        if (bit == 0) {
+            sombres[x / 64] = 0;
+            dedans[x / 64] = 0;
+        }
+        sombres[x / 64] |= Mot(sombre(b, g, r)) << bit;
+        dedans[x / 64] |= Mot((b >= bas[0]) & (b <= haut[0]) & (g >= bas[1]) & (g <= haut[1]) &
+                              (r >= bas[2]) & (r <= haut[2]))
+                          << bit;
+    }
+}
+
 void Detecteur::masques(const cv::Mat& frame, const int bas[3], const int haut[3])
 {
-    // One table per channel: whether the value lies in its interval.
-    std::uint8_t dans[3][256];
-    for (int k = 0; k < 3; ++k)
-        for (int v = 0; v < 256; ++v)
-            dans[k][v] = std::uint8_t(v >= bas[k] && v <= haut[k]);
-    const std::uint16_t* const seuil = seuilsBleu.data();
-    const int w = largeur;
-    for (int y = 0; y < hauteur; ++y) {
-        const std::uint8_t* p = frame.ptr<std::uint8_t>(y);
-        Mot* s = masqueSombre.data() + size_t(y) * mots;
-        Mot* c = couleur.data() + size_t(y) * mots;
-        for (int j = 0; j < mots; ++j) {
-            const int x0 = j * 64;
-            const int n = std::min(64, w - x0);
-            Mot ms = 0, mc = 0;
-            for (int i = 0; i < n; ++i) {
-                const std::uint8_t* q = p + 3 * (x0 + i);
-                const unsigned b = q[0], g = q[1], r = q[2];
-                ms |= Mot(b < seuil[(g << 8) | r]) << i;
-                mc |= Mot(dans[0][b] & dans[1][g] & dans[2][r]) << i;
-            }
-            s[j] = ms;
-            c[j] = mc;
-        }
-    }
+    for (int y = 0; y < hauteur; ++y)
+        masquesLigne(frame.ptr<std::uint8_t>(y), largeur, bas, haut,
+                     masqueSombre.data() + size_t(y) * mots, couleur.data() + size_t(y) * mots);
 }
 
 int Detecteur::racine(int i)
@@ -184,17 +296,6 @@ const std::vector<cv::Rect>& Detecteur::detecte(const cv::Mat& frame, const int 
     resultat.clear();
     if (frame.empty() || frame.type() != CV_8UC3)
         return resultat;
-    if (seuilsBleu.empty()) {
-        // For each green and red, how many blue values make the pixel dark.
-        seuilsBleu.resize(256 * 256);
-        for (int g = 0; g < 256; ++g)
-            for (int r = 0; r < 256; ++r) {
-                int n = 0;
-                while (n < 256 && sombre(n, g, r))
-                    ++n;
-                seuilsBleu[size_t(g) * 256 + size_t(r)] = std::uint16_t(n);
-            }
-    }
     if (frame.cols != largeur || frame.rows != hauteur) {
         largeur = frame.cols;
         hauteur = frame.rows;

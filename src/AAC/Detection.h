@@ -26,12 +26,17 @@ public:
     // Bounding rectangles of the blobs of a CV_8UC3 blue-green-red frame whose channels lie
     // in the inclusive intervals [bas, haut], given in the frame's channel order. Empty for
     // another kind of frame. Valid until the next call.
-    const std::vector<cv::Rect>& detecte(const cv::Mat& frame, const int bas[3],
-                                         const int haut[3]);
+    const std::vector<cv::Rect>& detecte(const cv::Mat& frame, const int bas[3], const int haut[3]);
 
     // Whether cv::cvtColor gives the pixel a grey level of at most 120: the weighted sum of
     // its fixed-point conversion, (3735 b + 19235 g + 9798 r + 2^14) >> 15, compared once.
     static bool sombre(int b, int g, int r) { return 3735 * b + 19235 * g + 9798 * r < SEUIL; }
+
+    // One row of n blue-green-red pixels into bit sets, pixel x at bit x % 64 of word x / 64:
+    // dark pixels, and pixels inside the intervals. The vector form is used where the
+    // processor has it unless scalaire is set; both give the same bits.
+    static void masquesLigne(const std::uint8_t* bgr, int n, const int bas[3], const int haut[3],
+                             std::uint64_t* sombres, std::uint64_t* dedans, bool scalaire = false);
 
 private:
     static constexpr int SEUIL = 121 * 32768 - 16384;
@@ -49,9 +54,6 @@ private:
 
     int largeur = 0;
     int hauteur = 0;
-    // For green g and red r, entry 256 g + r is the number of blue values, from 0, that make
-    // the pixel dark: the weighted sum grows with blue.
-    std::vector<std::uint16_t> seuilsBleu;
     // Bit planes, one bit per pixel, rows of mots words.
     int mots = 0;
     std::vector<std::uint64_t> masqueSombre;

@@ -17,27 +17,30 @@ constexpr double COUT_REQUETE_TABLE = 40.0;
 constexpr double COUT_MOT_CONSTRUIT = 0.5;
 constexpr double COUT_PIXEL_BITS = 6.0;
 
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("popcnt"))) std::uint64_t compteMotsPopcnt(const std::uint64_t* const s[6],
-                                                                    size_t mots)
+// The pixels in all three intervals: in each channel's upper set and not in its lower one.
+inline __attribute__((always_inline)) std::uint64_t parcours(const std::uint64_t* const s[6],
+                                                             size_t mots)
 {
     std::uint64_t n = 0;
     for (size_t w = 0; w < mots; ++w)
-        n += static_cast<std::uint64_t>(__builtin_popcountll((s[0][w] & ~s[1][w]) &
-                                                             (s[2][w] & ~s[3][w]) &
-                                                             (s[4][w] & ~s[5][w])));
+        n += static_cast<std::uint64_t>(__builtin_popcountll(
+            (s[0][w] & ~s[1][w]) & (s[2][w] & ~s[3][w]) & (s[4][w] & ~s[5][w])));
     return n;
+}
+
+// The baseline x86-64 target has no popcount instruction; the processor is asked at run time,
+// by hand: an ifunc resolver would run before the sanitizers' runtimes are up.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("popcnt"))) std::uint64_t compteMotsPopcnt(const std::uint64_t* const s[6],
+                                                                 size_t mots)
+{
+    return parcours(s, mots);
 }
 #endif
 
 std::uint64_t compteMotsGenerique(const std::uint64_t* const s[6], size_t mots)
 {
-    std::uint64_t n = 0;
-    for (size_t w = 0; w < mots; ++w)
-        n += static_cast<std::uint64_t>(__builtin_popcountll((s[0][w] & ~s[1][w]) &
-                                                             (s[2][w] & ~s[3][w]) &
-                                                             (s[4][w] & ~s[5][w])));
-    return n;
+    return parcours(s, mots);
 }
 
 using CompteMots = std::uint64_t (*)(const std::uint64_t* const[6], size_t);
@@ -61,13 +64,22 @@ CompteMots compteMots()
     return compteMotsGenerique;
 }
 
-double coutMot() { return popcntMateriel() ? 1.0 : 5.0; }
+double coutMot()
+{
+    return popcntMateriel() ? 1.0 : 5.0;
+}
 
-size_t nombreMots(int n) { return (static_cast<size_t>(n) + 63) / 64; }
+size_t nombreMots(int n)
+{
+    return (static_cast<size_t>(n) + 63) / 64;
+}
 
 } // namespace
 
-Comptage::Zone::~Zone() { libere(); }
+Comptage::Zone::~Zone()
+{
+    libere();
+}
 
 bool Comptage::Zone::alloue(size_t n)
 {
@@ -187,8 +199,8 @@ bool Comptage::construit(const cv::Mat& sample, size_t budget, long long comptes
     } else if (memBits <= budget) {
         choix = BITS;
     }
-    const bool fait = (choix == TABLE && construitTable(sample)) ||
-                      (choix == BITS && construitBits(sample));
+    const bool fait =
+        (choix == TABLE && construitTable(sample)) || (choix == BITS && construitBits(sample));
     if (!fait) {
         libere();
         return false;
@@ -261,7 +273,7 @@ bool Comptage::construitBits(const cv::Mat& sample)
         const int octet = 2 - k;
         for (int i = 0; i < n; ++i)
             b[(size_t(rang[px[3 * i + octet]]) + 1) * m + size_t(i) / 64] |= std::uint64_t(1)
-                                                                            << (i % 64);
+                                                                             << (i % 64);
         for (size_t t = 1; t < sets; ++t) {
             std::uint64_t* const cur = b + t * m;
             const std::uint64_t* const prev = cur - m;
@@ -279,8 +291,8 @@ std::uint32_t Comptage::compteTable(const int a[3], const int b[3]) const
     const size_t ba = size_t(a[2]), bb = size_t(b[2]);
     const std::uint32_t* t = static_cast<const std::uint32_t*>(table.data());
     // Unsigned arithmetic wraps; the exact count is the result modulo 2^32, and it fits.
-    return t[rb + gb + bb] - t[ra + gb + bb] - t[rb + ga + bb] - t[rb + gb + ba] +
-           t[ra + ga + bb] + t[ra + gb + ba] + t[rb + ga + ba] - t[ra + ga + ba];
+    return t[rb + gb + bb] - t[ra + gb + bb] - t[rb + ga + bb] - t[rb + gb + ba] + t[ra + ga + bb] +
+           t[ra + gb + ba] + t[rb + ga + ba] - t[ra + ga + ba];
 }
 
 std::uint32_t Comptage::compteBits(const int a[3], const int b[3]) const

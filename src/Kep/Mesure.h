@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kep/Comptage.h"
 #include "Kep/Tools.h"
 
 #include <QImage>
@@ -10,9 +11,6 @@
 #include <opencv2/core.hpp>
 
 #include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <vector>
 
 namespace Kep {
 
@@ -20,13 +18,17 @@ namespace Kep {
 // outside all of them, the range of the framed pixels, and the scoring of a candidate.
 //
 // Counting a candidate directly walks every pixel of the picture (four cv::inRange). The
-// search scores about nine thousand candidates, so the preparation also builds an exact
-// index: a 3-D table of prefix sums over the colours the candidates can reach when it is
-// small enough, otherwise the pixels sorted by one channel with cumulative bit sets for the
-// two others. Both give the same counts as the direct walk for every candidate.
+// search scores about nine thousand candidates, so the preparation also indexes each sample
+// (Comptage): a table of cumulative counts over the colours it holds, or cumulative bit sets,
+// whichever costs less for it. Both give the same counts as the direct walk for every
+// candidate; a sample whose index would not fit in memory is counted directly.
 class Mesure {
 public:
+    // HISTOGRAMME is the table of cumulative counts, BITS the bit sets.
     enum Methode { AUTO, REFERENCE, HISTOGRAMME, BITS };
+
+    // Extra memory the indexes of one preparation may take together.
+    static constexpr size_t LIMITE = size_t(96) << 20;
 
     Mesure();
     ~Mesure();
@@ -38,11 +40,15 @@ public:
     static QRect versImage(const QRect& rect, const QSize& widget, const QSize& picture);
 
     // Samples the picture (any format; read as RGB) with three rectangles in picture pixels.
-    // The wanted counting method is used when its memory allows, else a cheaper exact one.
+    // AUTO indexes each sample the cheaper way; a wanted method is used for every sample whose
+    // memory allows it, else the other one; REFERENCE counts directly.
     void prepare(const QImage& picture, const QRect rects[3], Methode wanted = AUTO);
     void libere();
 
-    Methode getMethode() const { return methode; }
+    // How sample i (0..2 the rectangles, 3 the outside) is counted.
+    Methode getMethode(int sample) const;
+    // The method all four samples are counted with; AUTO when they differ.
+    Methode getMethode() const;
     // Red, green and blue ranges of the framed pixels (x lowest, y highest).
     const QPoint* getBornes() const { return bornes; }
     // Pixel count of rectangle i (0..2) or of the outside (3).
@@ -62,38 +68,12 @@ public:
     static void seuille(QImage& picture, const Kep::Tools::Individu& candidate);
 
 private:
-    struct Plage {
-        int bas = 0;
-        int haut = -1;
-    };
-
-    void plagesExterieures(Plage out[3], const std::function<size_t(const Plage*)>& cost,
-                           size_t limit) const;
     double compteEchantillon(int sample, const Kep::Tools::Individu& candidate) const;
-    bool construitHistogramme();
-    double compteHistogramme(int sample, const Plage query[3]) const;
-    bool construitBits();
-    double compteBits(int sample, const Plage query[3]) const;
 
     cv::Mat echantillons[4];
     int tailles[4] = {0, 0, 0, 0};
     QPoint bornes[3];
-    Methode methode = REFERENCE;
-
-    // Channel ranges (red, green, blue) indexed by the fast structures of each sample.
-    Plage index[4][3];
-
-    // HISTOGRAMME: one table, four counts per cell, one leading zero layer per dimension.
-    std::vector<uint32_t> table;
-    int dims[3] = {0, 0, 0};
-
-    // BITS: pixels in the order of channel tri's value, debut[s][v] of them below v; for the
-    // two other channels, one bit set per level v of index[s][k]: pixels whose value is at
-    // most v.
-    int tri = 0;
-    std::vector<int> debut[4];
-    std::vector<uint64_t> bits[4][3];
-    int mots[4] = {0, 0, 0, 0};
+    Comptage index[4];
 };
 
 } // namespace Kep

@@ -16,7 +16,7 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ORVANE_NO_ALLOCATION_COUNT 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                      \
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
     __has_feature(memory_sanitizer)
 #define ORVANE_NO_ALLOCATION_COUNT 1
 #endif
@@ -117,13 +117,19 @@ void* pvalloc(size_t n) __THROW
 
 namespace OrvTest {
 namespace AllocationCounter {
-inline bool available() { return true; }
+inline bool available()
+{
+    return true;
+}
 } // namespace AllocationCounter
 } // namespace OrvTest
 #else
 namespace OrvTest {
 namespace AllocationCounter {
-inline bool available() { return false; }
+inline bool available()
+{
+    return false;
+}
 } // namespace AllocationCounter
 } // namespace OrvTest
 #endif

@@ -7,16 +7,16 @@
 
 #include <benchmark/benchmark.h>
 
-#define ORVANE_BENCH_MAIN()                                                              \
-    int main(int argc, char** argv)                                                      \
-    {                                                                                    \
-        benchmark::Initialize(&argc, argv);                                              \
-        if (benchmark::ReportUnrecognizedArguments(argc, argv))                          \
-            return 1;                                                                    \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                              \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                     \
-        QApplication app(argc, argv);                                                    \
-        benchmark::RunSpecifiedBenchmarks();                                             \
-        benchmark::Shutdown();                                                           \
-        return 0;                                                                        \
+#define ORVANE_BENCH_MAIN()                                                                        \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        benchmark::Initialize(&argc, argv);                                                        \
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))                                    \
+            return 1;                                                                              \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                        \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
+        QApplication app(argc, argv);                                                              \
+        benchmark::RunSpecifiedBenchmarks();                                                       \
+        benchmark::Shutdown();                                                                     \
+        return 0;                                                                                  \
     }

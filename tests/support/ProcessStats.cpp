@@ -33,9 +33,15 @@ long long statusField(const char* name)
 
 } // namespace
 
-long long residentBytes() { return statusField("VmRSS"); }
+long long residentBytes()
+{
+    return statusField("VmRSS");
+}
 
-long long peakResidentBytes() { return statusField("VmHWM"); }
+long long peakResidentBytes()
+{
+    return statusField("VmHWM");
+}
 
 bool resetPeak()
 {

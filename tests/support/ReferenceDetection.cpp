@@ -16,8 +16,10 @@ Mapping referenceMapping(const QPoint& webcam, const QPoint& screen,
     m.couleurs = couleurs;
     const int cx = (c[0].x() + c[1].x() + c[2].x()) / 3;
     const int cy = (c[0].y() + c[1].y() + c[2].y()) / 3;
-    const double zx = (std::abs(c[0].x() - cx) + std::abs(c[1].x() - cx) + std::abs(c[2].x() - cx)) / 3.0;
-    const double zy = (std::abs(c[0].y() - cy) + std::abs(c[1].y() - cy) + std::abs(c[2].y() - cy)) / 3.0;
+    const double zx =
+        (std::abs(c[0].x() - cx) + std::abs(c[1].x() - cx) + std::abs(c[2].x() - cx)) / 3.0;
+    const double zy =
+        (std::abs(c[0].y() - cy) + std::abs(c[1].y() - cy) + std::abs(c[2].y() - cy)) / 3.0;
     m.origine = QPointF(zx + zx, zy + zy);
     if (webcam.x() == 0 || webcam.y() == 0)
         m.coefficient = QPointF(1.0, 1.0);
@@ -62,8 +64,10 @@ QVector<cv::Point> referencePoints(const cv::Mat& frame, const Mapping& m)
         const int ry = r.y + r.height + r.height / 2 - 60;
         const double sx = ((m.webcam.x() - rx) - m.origine.x()) * m.coefficient.x();
         const double sy = (ry - m.origine.y()) * m.coefficient.y();
-        int x = static_cast<int>(std::trunc(std::max(-1.0, std::min(sx, double(m.screen.x()) + 1))));
-        int y = static_cast<int>(std::trunc(std::max(-1.0, std::min(sy, double(m.screen.y()) + 1))));
+        int x =
+            static_cast<int>(std::trunc(std::max(-1.0, std::min(sx, double(m.screen.x()) + 1))));
+        int y =
+            static_cast<int>(std::trunc(std::max(-1.0, std::min(sy, double(m.screen.y()) + 1))));
         x = std::max(0, std::min(x, m.screen.x()));
         y = std::max(0, std::min(y, m.screen.y()));
         points.append(cv::Point(x, y));

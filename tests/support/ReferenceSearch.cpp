@@ -49,8 +49,8 @@ ReferenceMeasure::ReferenceMeasure(const QImage& source, const QRect rects[3])
                 }
             if (in) {
                 for (int k = 0; k < 3; ++k)
-                    bornes_[k] = QPoint(std::min(bornes_[k].x(), rgb[k]),
-                                        std::max(bornes_[k].y(), rgb[k]));
+                    bornes_[k] =
+                        QPoint(std::min(bornes_[k].x(), rgb[k]), std::max(bornes_[k].y(), rgb[k]));
             } else {
                 samples[3].at<cv::Vec3b>(0, filled[3]++) = bgr;
             }
@@ -93,9 +93,10 @@ QImage referenceThresholdPicture(const QImage& source, const Individu& candidate
     QImage picture = source.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, Divers::dansSeuil(QColor(picture.pixel(x, y)), candidate)
-                                       ? qRgb(255, 255, 255)
-                                       : qRgb(0, 0, 0));
+            picture.setPixel(x, y,
+                             Divers::dansSeuil(QColor(picture.pixel(x, y)), candidate)
+                                 ? qRgb(255, 255, 255)
+                                 : qRgb(0, 0, 0));
     return picture;
 }
 

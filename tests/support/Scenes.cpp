@@ -69,8 +69,8 @@ LedScene fullRangeScene(int width, int height, unsigned seed)
     LedScene s;
     s.frame = noiseFrame(width, height, seed);
     const int side = 16;
-    const cv::Point origins[3] = {{width / 8, height / 6}, {width / 2, height / 3},
-                                  {width / 4, (2 * height) / 3}};
+    const cv::Point origins[3] = {
+        {width / 8, height / 6}, {width / 2, height / 3}, {width / 4, (2 * height) / 3}};
     for (int i = 0; i < 3; ++i) {
         s.rects[i] = QRect(origins[i].x, origins[i].y, side, side);
         s.leds.push_back(origins[i] + cv::Point(side / 2, side / 2));
@@ -78,8 +78,8 @@ LedScene fullRangeScene(int width, int height, unsigned seed)
         for (int j = 0; j < side * side; ++j) {
             const int x = origins[i].x + j % side;
             const int y = origins[i].y + j / side;
-            s.frame.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar((j * 13 + 5 * i) & 255),
-                                                    uchar((j * 7 + 3 * i) & 255), uchar(j));
+            s.frame.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(uchar((j * 13 + 5 * i) & 255), uchar((j * 7 + 3 * i) & 255), uchar(j));
         }
     }
     return s;

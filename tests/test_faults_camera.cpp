@@ -1,0 +1,364 @@
+// orvane-test: threads
+// The real tray on a real X server with a tray host, with a camera that fails: there is none,
+// it gives no frame, it stops in the middle of tracking or of the preview, or it sends frames of
+// another kind. Nothing crashes; a run that lost its camera ends by itself and releases it;
+// "&Stop" and closing the calibration window return; a good camera afterwards works again.
+
+#include "support/RecordingBackend.h"
+#include "support/SyntheticCamera.h"
+#include "support/TestMain.h"
+#include "support/Watchdog.h"
+
+#include "Kep/DisplayCouleurs.h"
+#include "Kep/Webcam.h"
+#include "Orv/Tray.h"
+#include "UI/UIKep.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+
+#include <opencv2/imgproc.hpp>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Bounds for calls that must return: they only catch one that never does.
+const int borne = 60000;
+const int attente = 30000;
+
+const int largeur = 160;
+const int hauteur = 120;
+
+using Images = std::function<bool(int index, cv::Mat& frame)>;
+
+// Three LEDs drifting a little from frame to frame, so that the pointer moves.
+bool diodes(int index, cv::Mat& frame)
+{
+    frame = OrvTest::darkFrame(largeur, hauteur);
+    const int d = index % 5;
+    OrvTest::drawLeds(frame, {{40 + d, 70}, {80 + d, 90}, {120 + d, 70}}, 5,
+                      cv::Scalar(90, 120, 255));
+    return true;
+}
+
+Images jusqua(int frames, Images images)
+{
+    return [frames, images](int index, cv::Mat& frame) {
+        return index < frames && images(index, frame);
+    };
+}
+
+Images converties(int code)
+{
+    return [code](int index, cv::Mat& frame) {
+        cv::Mat bgr;
+        diodes(index, bgr);
+        cv::cvtColor(bgr, frame, code);
+        return true;
+    };
+}
+
+Images enProfondeur(int type, double scale)
+{
+    return [type, scale](int index, cv::Mat& frame) {
+        cv::Mat bgr;
+        diodes(index, bgr);
+        bgr.convertTo(frame, type, scale);
+        return true;
+    };
+}
+
+// Every camera the device opens; the test says what the next ones deliver.
+struct Cameras {
+    std::atomic<bool> absente{false};
+    Images images = diodes;
+    std::atomic<int> appels{0};
+    std::atomic<int> faites{0};
+    std::atomic<int> detruites{0};
+    std::atomic<int> lues{0};
+
+    Kep::Device::CaptureFactory fabrique()
+    {
+        return [this]() -> cv::VideoCapture* {
+            ++appels;
+            if (absente)
+                return nullptr;
+            ++faites;
+            auto* camera = new OrvTest::SyntheticCamera(images, 2);
+            camera->setOnRead([this](int, bool ok) {
+                if (ok)
+                    ++lues;
+            });
+            camera->setOnDestroy([this] { ++detruites; });
+            return camera;
+        };
+    }
+};
+
+// The tray, ready to track, with the events and the console recorded.
+struct Suivi {
+    OrvTest::CalibrationDir dir;
+    Cameras cameras;
+    OrvTest::CameraScope scope{cameras.fabrique()};
+    OrvTest::CoutRecorder console;
+    OrvTest::RecordingBackend events;
+    Orv::Tray tray;
+    QAction* startStop = nullptr;
+    QAction* calibrate = nullptr;
+
+    bool pret()
+    {
+        if (!dir.isValid() || !dir.writeColours("200 255 0 120 0 90\n") ||
+            !dir.writeMovement("312 240 355 198 398 236\n"))
+            return false;
+        tray.start();
+        startStop = tray.findChild<QAction*>(QStringLiteral("startStopAction"));
+        calibrate = tray.findChild<QAction*>(QStringLiteral("calibrateAction"));
+        return startStop && calibrate && startStop->text() == QStringLiteral("&Start") &&
+               startStop->isEnabled();
+    }
+
+    bool suit() const { return startStop->text() == QStringLiteral("&Stop"); }
+    bool arrete() const
+    {
+        return startStop->text() == QStringLiteral("&Start") && calibrate->isEnabled();
+    }
+};
+
+UIKep* fenetreVisible()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<UIKep*>(w); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+bool previewTourne()
+{
+    return OrvTest::liveWorkerThreads().contains(QStringLiteral("Kep::Webcam"));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Images)
+
+#define STOP_OR_RETURN(s, ici)                                                                     \
+    do {                                                                                           \
+        stop(s, ici);                                                                              \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (0)
+
+class TestFaultsCamera : public QObject {
+    Q_OBJECT
+
+    OrvTest::Watchdog watchdog;
+
+    // "&Stop" returns, and the tray is back to its stopped state.
+    void stop(Suivi& s, const char* ici)
+    {
+        watchdog.guard(QStringLiteral("Stop, ") + QString::fromLatin1(ici), borne,
+                       [&] { s.startStop->trigger(); });
+        QVERIFY2(s.arrete(), ici);
+        QVERIFY2(s.cameras.faites == s.cameras.detruites, ici);
+        QTRY_VERIFY2_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), ici, attente);
+    }
+
+    // With a good camera again, tracking moves the pointer and stops on request.
+    void repart(Suivi& s)
+    {
+        s.cameras.absente = false;
+        s.cameras.images = diodes;
+        s.events.clear();
+        s.startStop->trigger();
+        QVERIFY(s.suit());
+        QTRY_VERIFY_WITH_TIMEOUT(s.events.count() > 0, attente);
+        stop(s, "tracking again with a good camera");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // OpenCV's pool threads take the name of the thread that first uses the pool; with the
+        // pool left out, every thread named after our classes is one of ours.
+        cv::setNumThreads(1);
+    }
+
+    void noCamera_trackingEndsAndStopReturnsAtOnce_data()
+    {
+        QTest::addColumn<bool>("absente");
+        QTest::addColumn<Images>("images");
+        QTest::newRow("no camera") << true << Images();
+        QTest::newRow("a camera without frames") << false << jusqua(0, diodes);
+    }
+
+    void noCamera_trackingEndsAndStopReturnsAtOnce()
+    {
+        QFETCH(bool, absente);
+        QFETCH(Images, images);
+        Suivi s;
+        QVERIFY(s.pret());
+        s.cameras.absente = absente;
+        s.cameras.images = images;
+
+        s.startStop->trigger();
+        QVERIFY(s.suit());
+        // The run ends by itself: capture and controller threads gone, camera released.
+        QTRY_COMPARE_WITH_TIMEOUT(s.cameras.appels.load(), 1, attente);
+        QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
+        QCOMPARE(s.cameras.detruites.load(), s.cameras.faites.load());
+        // Nothing tells the tray: it shows tracking until the user stops it. No pointer moved.
+        QVERIFY(s.suit());
+        QCOMPARE(s.events.count(), 0);
+
+        STOP_OR_RETURN(s, "after the camera was missing");
+        repart(s);
+    }
+
+    void cameraStopsDuringTracking_pointerStopsAndStopReturnsAtOnce_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<bool>("moved");
+        // The first frame only tells the size.
+        QTest::newRow("after its first frame") << 1 << false;
+        QTest::newRow("after one tracked frame") << 2 << false;
+        QTest::newRow("after thirty tracked frames") << 31 << true;
+    }
+
+    void cameraStopsDuringTracking_pointerStopsAndStopReturnsAtOnce()
+    {
+        QFETCH(int, frames);
+        QFETCH(bool, moved);
+        Suivi s;
+        QVERIFY(s.pret());
+        s.cameras.images = jusqua(frames, diodes);
+
+        s.startStop->trigger();
+        QVERIFY(s.suit());
+        QTRY_COMPARE_WITH_TIMEOUT(s.cameras.lues.load(), frames, attente);
+        // The controller ends with the capture thread: nothing is left to move the pointer.
+        QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
+        QCOMPARE(s.cameras.detruites.load(), 1);
+        if (moved)
+            QVERIFY(s.events.count() > 0);
+        QVERIFY(s.suit());
+
+        STOP_OR_RETURN(s, "after the camera stopped");
+        repart(s);
+    }
+
+    // Frames of another kind are converted or left out; tracking goes on through them.
+    void oddFramesDuringTracking_trackingGoesOnAndStopReturns_data()
+    {
+        QTest::addColumn<Images>("images");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("frames that change size") << Images([](int index, cv::Mat& frame) {
+            cv::Mat bgr;
+            diodes(index, bgr);
+            if (index % 2)
+                cv::resize(bgr, frame, cv::Size(), 2.0, 2.0, cv::INTER_NEAREST);
+            else
+                frame = bgr;
+            return true;
+        }) << true;
+        QTest::newRow("grey frames") << converties(cv::COLOR_BGR2GRAY) << false;
+        QTest::newRow("four-channel frames") << converties(cv::COLOR_BGR2BGRA) << false;
+        QTest::newRow("16-bit frames") << enProfondeur(CV_16UC3, 257.0) << false;
+    }
+
+    void oddFramesDuringTracking_trackingGoesOnAndStopReturns()
+    {
+        QFETCH(Images, images);
+        QFETCH(bool, moved);
+        Suivi s;
+        QVERIFY(s.pret());
+        s.cameras.images = images;
+
+        s.startStop->trigger();
+        QVERIFY(s.suit());
+        QTRY_VERIFY_WITH_TIMEOUT(s.cameras.lues >= 12, attente);
+        QVERIFY(OrvTest::liveWorkerThreads().contains(QStringLiteral("AAC::Acquisitio")));
+        QVERIFY(OrvTest::liveWorkerThreads().contains(QStringLiteral("AAC::Controller")));
+        if (moved)
+            QTRY_VERIFY_WITH_TIMEOUT(s.events.count() > 0, attente);
+        else
+            QCOMPARE(s.events.count(), 0);
+
+        STOP_OR_RETURN(s, "during odd frames");
+        repart(s);
+    }
+
+    // The preview ends by itself; the window still leads on and closes.
+    void cameraFailsDuringPreview_previewEndsAndCloseReturns_data()
+    {
+        QTest::addColumn<bool>("absente");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("no camera") << true << 0;
+        QTest::newRow("a camera without frames") << false << 0;
+        QTest::newRow("a camera that stops after three frames") << false << 3;
+    }
+
+    void cameraFailsDuringPreview_previewEndsAndCloseReturns()
+    {
+        QFETCH(bool, absente);
+        QFETCH(int, frames);
+        Suivi s;
+        QVERIFY(s.pret());
+        s.cameras.absente = absente;
+        // Each frame a flat grey of its own, so that the one left on the display can be told.
+        s.cameras.images = jusqua(frames, [](int index, cv::Mat& frame) {
+            frame = cv::Mat(hauteur, largeur, CV_8UC3, cv::Scalar::all(40 + 50 * index));
+            return true;
+        });
+
+        s.calibrate->trigger();
+        UIKep* window = fenetreVisible();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* control = window->findChild<QPushButton*>(QStringLiteral("pushButton_Control"));
+        QVERIFY(control);
+        QTest::mouseClick(control, Qt::LeftButton); // "Commencer"
+        QCOMPARE(control->text(), QStringLiteral("Capture"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.cameras.appels.load(), 1, attente);
+        QTRY_VERIFY_WITH_TIMEOUT(!previewTourne(), attente);
+
+        // The last frame shown stays; without any, the display stays empty.
+        const QImage image = window->displayCouleurs->copieImage();
+        QCOMPARE(image.isNull(), frames < 2);
+        if (frames >= 2) {
+            const int grey = 40 + 50 * (frames - 1);
+            QCOMPARE(image.pixel(0, 0), qRgb(grey, grey, grey));
+        }
+
+        // "Capture" still leads to the rectangles; "Calcul" needs a picture to work on.
+        QTest::mouseClick(control, Qt::LeftButton);
+        QCOMPARE(control->text(), QStringLiteral("Calcul"));
+        Kep::DisplayCouleurs* d = window->displayCouleurs;
+        for (const QPoint& c : {QPoint(160, 280), QPoint(320, 360), QPoint(480, 280)}) {
+            QTest::mousePress(d, Qt::LeftButton, {}, c - QPoint(20, 20));
+            QTest::mouseMove(d, c + QPoint(20, 20));
+            QTest::mouseRelease(d, Qt::LeftButton, {}, c + QPoint(20, 20));
+        }
+        if (frames >= 2) {
+            QTRY_VERIFY_WITH_TIMEOUT(control->isEnabled(), attente);
+        } else {
+            d->repaint();
+            QCoreApplication::processEvents();
+            QVERIFY(!control->isEnabled());
+        }
+
+        watchdog.guard(QStringLiteral("closing the window"), borne, [&] { window->close(); });
+        QVERIFY(!window->isVisible());
+        QVERIFY(s.calibrate->isEnabled());
+        QCOMPARE(s.cameras.detruites.load(), s.cameras.faites.load());
+        QVERIFY(OrvTest::liveWorkerThreads().isEmpty());
+    }
+};
+
+ORVANE_X_TEST_MAIN(TestFaultsCamera, true)
+#include "test_faults_camera.moc"
