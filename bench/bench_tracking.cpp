@@ -19,11 +19,11 @@
 #include "Kep/Device.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <fcntl.h>
@@ -47,7 +47,8 @@ namespace {
 namespace Stats = OrvTest::ProcessStats;
 
 const double PERIODE = 1.0 / 30.0;
-// The hand goes to and fro over this many positions, 3 pixels apart.
+// The hand goes to and fro over this many positions, 3 pixels apart, one pixel aside on the way
+// back, so that no two of them give the same points.
 const int POSITIONS = 50;
 const double MESURE = 10.0;
 
@@ -90,7 +91,8 @@ const Film& film()
         const OrvTest::Mapping m =
             OrvTest::referenceMapping(QPoint(640, 480), screenSize(), couleurs(), centres());
         for (int k = 0; k <= POSITIONS; ++k) {
-            const int along = k < POSITIONS ? 3 * (k < POSITIONS / 2 ? k : POSITIONS - k) : 100;
+            const int along =
+                k >= POSITIONS ? 100 : (k < POSITIONS / 2 ? 3 * k : 3 * (POSITIONS - k) + 1);
             const cv::Point offset(along - 40, k < POSITIONS ? 0 : 30);
             cv::Mat frame = OrvTest::ledScene(640, 480, unsigned(k + 1), offset).frame;
             const QVector<cv::Point> p = OrvTest::referencePoints(frame, m);
@@ -115,8 +117,7 @@ public:
             [this](int index, cv::Mat& frame) { return next(index, frame); });
     }
 
-    void jumpSoon() { jumpSlot.store(currentSlot.load() + 3); }
-    int jumpAt() const { return jumpSlot.load(); }
+    void jumpSoon() { jumpSlot.store(int(currentSlot.load()) + 3); }
 
     std::atomic<int> reads{0};
     double arrival[MAX];
@@ -389,6 +390,33 @@ void trackingReference(benchmark::State& state)
     report(state, o);
 }
 
+// Whether a window of the program sits inside another one, as the icon docked in the tray host.
+bool docked(const QString& display)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    if (!p.waitForFinished(10000))
+        return false;
+    const QStringList lines = QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n');
+    static const QRegularExpression window(QStringLiteral(R"(^(\s*)0x[0-9a-f]+ )"));
+    int top = -1;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = window.match(line);
+        if (m.hasMatch() && (top < 0 || m.capturedLength(1) < top))
+            top = int(m.capturedLength(1));
+    }
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = window.match(line);
+        if (m.hasMatch() && m.capturedLength(1) > top &&
+            line.contains(QStringLiteral("\"orvane\"")))
+            return true;
+    }
+    return false;
+}
+
 // The program itself, idle in the tray of a private X server.
 void trayIdle(benchmark::State& state)
 {
@@ -402,9 +430,18 @@ void trayIdle(benchmark::State& state)
             break;
         }
         OrvTest::CalibrationDir dir;
+        // The program runs on the X server; this process itself runs offscreen.
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        qputenv("QT_QPA_PLATFORM", "xcb");
         pid_t pid = OrvTest::spawn({binary}, x.display(), dir.path() + "/orvane.log");
+        qputenv("QT_QPA_PLATFORM", platform);
         // Start-up and the first balloon, which stays 5 s, are left out of the measure.
         QThread::msleep(7000);
+        if (!docked(x.display())) {
+            OrvTest::killAndReap(pid);
+            state.SkipWithError("the icon did not dock in the tray");
+            break;
+        }
         const double c0 = Stats::cpuSeconds(pid), w0 = Stats::now();
         QThread::msleep(static_cast<unsigned long>(MESURE * 1000));
         const double c1 = Stats::cpuSeconds(pid), w1 = Stats::now();

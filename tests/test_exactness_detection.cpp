@@ -159,9 +159,10 @@ void TestExactnessDetection::masksMatchOpenCV()
     cv::threshold(grey, dark, 120, 255, cv::THRESH_BINARY_INV);
     QVERIFY(cv::countNonZero(dark) > 0 && cv::countNonZero(dark) < int(dark.total()));
 
-    const QVector<QVector<QPoint>> intervals = {
-        redLeds, {{0, 255}, {0, 255}, {0, 255}}, {{-9, 40}, {200, 300}, {17, 17}},
-        {{90, 40}, {0, 255}, {0, 255}}};
+    const QVector<QVector<QPoint>> intervals = {redLeds,
+                                                {{0, 255}, {0, 255}, {0, 255}},
+                                                {{-9, 40}, {200, 300}, {17, 17}},
+                                                {{90, 40}, {0, 255}, {0, 255}}};
     const int words = (frame.cols + 63) / 64;
     std::vector<std::uint64_t> sombres(static_cast<size_t>(words)), dedans(sombres);
     for (const QVector<QPoint>& rgb : intervals) {
