@@ -289,12 +289,27 @@ class TestJourney : public QObject {
             pointer.click(centre(tip));
             QTRY_VERIFY_WITH_TIMEOUT(!balloon(), attente);
         }
-        pointer.click(centre(icon), 3);
-        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), attente);
+        // Under load the X server may deliver the right click before the icon's window has
+        // settled in the tray, and the click is lost; a person would click again, and so do we.
+        for (int essai = 0; essai < 5 && !menu->isVisible(); ++essai) {
+            icon = dockedIcon();
+            QVERIFY2(icon, "the icon is not docked");
+            pointer.click(centre(icon), 3);
+            if (QTest::qWaitFor([menu] { return menu->isVisible(); }, attente / 5))
+                break;
+        }
+        QVERIFY(menu->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!menu->actionGeometry(action).isEmpty(), attente);
         QSignalSpy triggered(action, &QAction::triggered);
-        pointer.moveTo(global(menu, menu->actionGeometry(action).center()));
-        QTRY_COMPARE_WITH_TIMEOUT(menu->activeAction(), action, attente);
+        // A move that reaches the menu before it has taken the pointer is not seen; move again
+        // within the entry until the menu highlights it.
+        const QPoint entree = global(menu, menu->actionGeometry(action).center());
+        for (int essai = 0; essai < 20 && menu->activeAction() != action; ++essai) {
+            pointer.moveTo(entree + QPoint(essai % 2 ? 2 : -2, 0));
+            if (QTest::qWaitFor([menu, action] { return menu->activeAction() == action; }, 500))
+                break;
+        }
+        QCOMPARE(menu->activeAction(), action);
         pointer.button(1, true);
         pointer.button(1, false);
         QTRY_COMPARE_WITH_TIMEOUT(triggered.size(), 1, attente);

@@ -44,7 +44,10 @@ void qt_register_signal_spy_callbacks(QSignalSpyCallbackSet* callbacks);
 
 namespace {
 
-bool active() { return __tsan_acquire != nullptr && __tsan_release != nullptr; }
+bool active()
+{
+    return __tsan_acquire != nullptr && __tsan_release != nullptr;
+}
 
 template <typename F> F real(const char* symbol)
 {
@@ -130,7 +133,8 @@ void onApplication()
     QObject receiver;
     filter->probeSender = &sender;
     filter->probeReceiver = &receiver;
-    QObject::connect(&sender, &QObject::objectNameChanged, &receiver, [] {}, Qt::QueuedConnection);
+    QObject::connect(
+        &sender, &QObject::objectNameChanged, &receiver, [] {}, Qt::QueuedConnection);
     sender.setObjectName(QStringLiteral("probe"));
     QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
     filter->probeSender = nullptr;
@@ -167,7 +171,8 @@ void qt_register_signal_spy_callbacks(QSignalSpyCallbackSet* set)
 
 bool QThread::wait(QDeadlineTimer deadline)
 {
-    static const auto f = real<bool (*)(QThread*, QDeadlineTimer)>("_ZN7QThread4waitE14QDeadlineTimer");
+    static const auto f =
+        real<bool (*)(QThread*, QDeadlineTimer)>("_ZN7QThread4waitE14QDeadlineTimer");
     const bool ended = f(this, deadline);
     if (ended && active())
         __tsan_acquire(this);
