@@ -55,12 +55,15 @@ struct Scene {
     int cx = 320;
     int cy = 260;
     double scale = 1.0;
+    bool lit = true;
 };
 const cv::Point spread[3] = {{-80, 40}, {80, 40}, {0, -80}};
 
 cv::Mat draw(const Scene& s)
 {
     cv::Mat m = OrvTest::darkFrame(640, 480);
+    if (!s.lit)
+        return m;
     std::vector<cv::Point> centres;
     for (const cv::Point& o : spread)
         centres.push_back(cv::Point(s.cx + int(std::lround(o.x * s.scale)),
@@ -483,6 +486,21 @@ private slots:
         camera.set(moved);
         QTRY_VERIFY_WITH_TIMEOUT(!pointer.leftDown(), attente);
 
+        // While the glove is in view it drives the pointer; the user puts the hand away before
+        // reaching for the menu, and the pointer then stays where the hand left it.
+        Scene hidden;
+        hidden.lit = false;
+        camera.set(hidden);
+        QPoint last = pointer.where();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QTest::qWait(200);
+                const QPoint now = pointer.where();
+                const bool still = now == last;
+                last = now;
+                return still;
+            }(),
+            attente);
         const int releasesBefore = camera.releases;
         ETAPE(choose("startStopAction"));
         QTRY_COMPARE_WITH_TIMEOUT(camera.releases.load(), releasesBefore + 1, attente);

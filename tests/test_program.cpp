@@ -234,7 +234,8 @@ private slots:
                  }),
                  "no window named Erreur");
         box = box.split('\n').first();
-        QVERIFY(viewable(box));
+        // The window has its name before it is mapped.
+        QVERIFY2(eventually([&] { return viewable(box); }), "the Erreur window is not shown");
         QCOMPARE(program->state(), QProcess::Running);
         QCOMPARE(trayIcon().id, QString());
 
