@@ -1,5 +1,6 @@
 #include "support/RecordingBackend.h"
 #include "support/TestMain.h"
+#include "support/XPointer.h"
 
 #include "AAC/EE/Events.h"
 #include "AAC/EE/XTestBackend.h"
@@ -13,13 +14,7 @@
 
 using AAC::EE::Events;
 
-namespace {
-struct Pointer {
-    int x = -1;
-    int y = -1;
-    unsigned int mask = 0;
-};
-} // namespace
+using Pointer = OrvTest::PointerState;
 
 // The operations against a real X server: where the pointer ends up and which buttons the
 // server holds, read back on a connection of our own.
@@ -29,32 +24,10 @@ class TestEventsXTest : public QObject {
     Display* dpy = nullptr;
     Window root = 0;
 
-    Pointer pointer()
-    {
-        Pointer p;
-        Window r, child;
-        int wx, wy;
-        XQueryPointer(dpy, root, &r, &child, &p.x, &p.y, &wx, &wy, &p.mask);
-        return p;
-    }
+    Pointer pointer() { return OrvTest::queryPointer(dpy); }
 
     // Button presses and releases the server delivered to the root window since the last call.
-    QStringList buttonEvents()
-    {
-        XSync(dpy, False);
-        QStringList out;
-        while (XPending(dpy)) {
-            XEvent ev;
-            XNextEvent(dpy, &ev);
-            if (ev.type == ButtonPress || ev.type == ButtonRelease)
-                out << QStringLiteral("%1 %2 %3,%4")
-                           .arg(ev.type == ButtonPress ? "press" : "release")
-                           .arg(ev.xbutton.button)
-                           .arg(ev.xbutton.x_root)
-                           .arg(ev.xbutton.y_root);
-        }
-        return out;
-    }
+    QStringList buttonEvents() { return OrvTest::takeButtonEvents(dpy, true); }
 
 private slots:
     void initTestCase()

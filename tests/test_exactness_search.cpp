@@ -1,6 +1,7 @@
 // orvane-test: threads
 // The colour search counts with an index instead of walking the samples; every count, and
 // so every run, must come out exactly as with four cv::inRange and cv::countNonZero.
+#include "support/Candidates.h"
 #include "support/ReferenceSearch.h"
 #include "support/Scenes.h"
 #include "support/TestMain.h"
@@ -16,6 +17,7 @@
 using Kep::Comptage;
 using Kep::Tools::Individu;
 using Kep::Tools::TYPE_HEURISTIQUE;
+using OrvTest::candidate;
 
 Q_DECLARE_METATYPE(Kep::Comptage::Methode)
 Q_DECLARE_METATYPE(Kep::Tools::TYPE_HEURISTIQUE)
@@ -72,51 +74,14 @@ Picture picture(const QString& name)
     return fromScene(s);
 }
 
-Individu candidate(QPoint r, QPoint g, QPoint b)
-{
-    Individu c;
-    c.rouge = r;
-    c.vert = g;
-    c.bleu = b;
-    return c;
-}
-
 // Candidates as the search makes them, others anywhere around the framed range (ends outside
 // 0..255 included), and the edges: empty, single values, the whole byte.
 std::vector<Individu> candidates(const QPoint* b, unsigned seed)
 {
     std::vector<Individu> out;
     std::mt19937 gen(seed);
-    for (int spread : {0, 3, 12, 300}) {
-        for (int i = 0; i < 80; ++i) {
-            QPoint p[3];
-            for (int k = 0; k < 3; ++k) {
-                std::uniform_int_distribution<int> d(b[k].x() - spread, b[k].y() + spread);
-                const int u = d(gen), v = d(gen);
-                p[k] = QPoint(std::min(u, v), std::max(u, v));
-            }
-            out.push_back(candidate(p[0], p[1], p[2]));
-        }
-    }
-    std::srand(seed);
-    Kep::Seuil ops(nullptr, Kep::Tools::LARGE);
-    Kep::Tools::Population pop(50), next(50);
-    ops.generePopulationAleatoire(pop, QPoint(0, 50), b);
-    QPoint amplitudes[3];
-    for (int k = 0; k < 3; ++k) {
-        const int d = (b[k].y() - b[k].x()) / 5;
-        amplitudes[k] = QPoint(-d, d);
-    }
-    for (int g = 0; g < 10; ++g) {
-        for (int i = 0; i < 50; ++i) {
-            pop(i).valeur = std::rand() % 5;
-            out.push_back(pop(i));
-        }
-        ops.elite(pop, next, QPoint(0, 5));
-        ops.mutation(pop, next, QPoint(0, 50), QPoint(5, 20), amplitudes, b);
-        ops.croisement(pop, next, QPoint(0, 50), QPoint(20, 50), b);
-        std::swap(pop, next);
-    }
+    OrvTest::appendSpreadCandidates(out, b, gen, {0, 3, 12, 300}, 80);
+    OrvTest::appendSearchCandidates(out, b, seed, 10, 5);
     out.push_back(candidate({0, 255}, {0, 255}, {0, 255}));
     out.push_back(candidate({-50, 400}, {-1, 256}, {-9, 999}));
     out.push_back(candidate({256, 300}, {0, 255}, {0, 255}));

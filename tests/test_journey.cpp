@@ -6,6 +6,7 @@
 
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
+#include "support/TrayObserve.h"
 
 #include "AAC/Analyzer.h"
 #include "Kep/DisplayCouleurs.h"
@@ -169,23 +170,7 @@ QPoint centre(QWidget* w)
     return global(w, w->rect().center());
 }
 
-struct Message {
-    QString titre;
-    QString texte;
-};
-
-class TrayObserve : public Orv::Tray {
-public:
-    QList<Message> messages;
-
-protected:
-    void afficheMessage(const QString& titre, const QString& message,
-                        QSystemTrayIcon::MessageIcon icone, int duree) override
-    {
-        messages.append({titre, message});
-        Orv::Tray::afficheMessage(titre, message, icone, duree);
-    }
-};
+using OrvTest::TrayObserve;
 
 bool sameIcon(const QIcon& icon, const char* path)
 {

@@ -1,7 +1,7 @@
+#include "support/Candidates.h"
 #include "support/TestMain.h"
 
 #include "Kep/Mesure.h"
-#include "Kep/Seuil.h"
 
 #include <QColor>
 
@@ -12,19 +12,11 @@
 
 using Kep::Mesure;
 using Kep::Tools::Individu;
+using OrvTest::candidate;
 
 Q_DECLARE_METATYPE(Kep::Mesure::Methode)
 
 namespace {
-
-Individu candidate(QPoint r, QPoint g, QPoint b)
-{
-    Individu c;
-    c.rouge = r;
-    c.vert = g;
-    c.bleu = b;
-    return c;
-}
 
 QImage noise(int w, int h, unsigned seed, int lo = 0, int hi = 255)
 {
@@ -58,39 +50,8 @@ std::vector<Individu> candidates(const Mesure& m, unsigned seed)
     std::vector<Individu> out;
     const QPoint* b = m.getBornes();
     std::mt19937 gen(seed);
-    auto end = [&](int k, int spread) {
-        std::uniform_int_distribution<int> d(b[k].x() - spread, b[k].y() + spread);
-        return d(gen);
-    };
-    for (int spread : {0, 2, 9, 300}) {
-        for (int i = 0; i < 60; ++i) {
-            QPoint p[3];
-            for (int k = 0; k < 3; ++k) {
-                const int u = end(k, spread), v = end(k, spread);
-                p[k] = QPoint(std::min(u, v), std::max(u, v));
-            }
-            out.push_back(candidate(p[0], p[1], p[2]));
-        }
-    }
-    std::srand(seed);
-    Kep::Seuil ops(nullptr, Kep::Tools::LARGE);
-    Kep::Tools::Population pop(50), next(50);
-    ops.generePopulationAleatoire(pop, QPoint(0, 50), b);
-    QPoint amplitudes[3];
-    for (int k = 0; k < 3; ++k) {
-        const int d = (b[k].y() - b[k].x()) / 5;
-        amplitudes[k] = QPoint(-d, d);
-    }
-    for (int g = 0; g < 8; ++g) {
-        for (int i = 0; i < 50; ++i) {
-            pop(i).valeur = std::rand() % 7;
-            out.push_back(pop(i));
-        }
-        ops.elite(pop, next, QPoint(0, 5));
-        ops.mutation(pop, next, QPoint(0, 50), QPoint(5, 20), amplitudes, b);
-        ops.croisement(pop, next, QPoint(0, 50), QPoint(20, 50), b);
-        std::swap(pop, next);
-    }
+    OrvTest::appendSpreadCandidates(out, b, gen, {0, 2, 9, 300}, 60);
+    OrvTest::appendSearchCandidates(out, b, seed, 8, 7);
     out.push_back(candidate({0, 255}, {0, 255}, {0, 255}));
     out.push_back(candidate({256, 300}, {0, 255}, {0, 255}));
     out.push_back(candidate({0, 255}, {-9, -1}, {0, 255}));

@@ -3,6 +3,7 @@
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
+#include "support/XPointer.h"
 
 #include "AAC/Acquisition.h"
 #include "AAC/Analyzer.h"
@@ -110,29 +111,11 @@ class TestPipeline : public QObject {
 
     Pointeur pointeur()
     {
-        Pointeur r;
-        Window root, child;
-        int wx, wy;
-        XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &r.p.x, &r.p.y, &wx, &wy,
-                      &r.boutons);
-        r.boutons &= Button1Mask | Button3Mask;
-        return r;
+        const OrvTest::PointerState s = OrvTest::queryPointer(dpy);
+        return {cv::Point(s.x, s.y), s.mask & (Button1Mask | Button3Mask)};
     }
 
-    QStringList boutonsRecus()
-    {
-        XSync(dpy, False);
-        QStringList out;
-        while (XPending(dpy)) {
-            XEvent ev;
-            XNextEvent(dpy, &ev);
-            if (ev.type == ButtonPress || ev.type == ButtonRelease)
-                out << QStringLiteral("%1 %2")
-                           .arg(ev.type == ButtonPress ? "press" : "release")
-                           .arg(ev.xbutton.button);
-        }
-        return out;
-    }
+    QStringList boutonsRecus() { return OrvTest::takeButtonEvents(dpy, false); }
 
 private slots:
     void initTestCase()

@@ -4,6 +4,7 @@
 
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
+#include "support/TrayObserve.h"
 
 #include "Orv/Tray.h"
 #include "UI/UIKep.h"
@@ -35,26 +36,8 @@ const QString rouge = QStringLiteral(":/images/icone_rouge.png");
 
 const QString sansTexte = QStringLiteral("<^-_-^>");
 
-struct Message {
-    QString titre;
-    QString texte;
-    QSystemTrayIcon::MessageIcon icone;
-    int duree;
-};
-
-// The tray as the program builds it, keeping a log of the balloons it asks for.
-class TrayObserve : public Orv::Tray {
-public:
-    QList<Message> messages;
-
-protected:
-    void afficheMessage(const QString& titre, const QString& message,
-                        QSystemTrayIcon::MessageIcon icone, int duree) override
-    {
-        messages.append({titre, message, icone, duree});
-        Orv::Tray::afficheMessage(titre, message, icone, duree);
-    }
-};
+using OrvTest::Message;
+using OrvTest::TrayObserve;
 
 // Which of the five resources a QIcon shows, compared pixel by pixel.
 QString nomIcone(const QIcon& icon)
