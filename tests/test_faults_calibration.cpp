@@ -7,6 +7,7 @@
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
+#include "support/TraySuivi.h"
 #include "support/Watchdog.h"
 
 #include "AAC/Analyzer.h"
@@ -25,43 +26,16 @@ namespace {
 const int borne = 60000;
 const int attente = 30000;
 
-const int largeur = 160;
-const int hauteur = 120;
+const int largeur = OrvTest::largeurDiodes;
+const int hauteur = OrvTest::hauteurDiodes;
 
-const QByteArray couleurs("200 255 0 120 0 90\n");
-const QByteArray mouvement("312 240 355 198 398 236\n");
+const QByteArray couleurs = OrvTest::couleursDiodes();
+const QByteArray mouvement = OrvTest::mouvementDiodes();
 const QString fichierCouleurs = QStringLiteral("calibrage/calibrageCouleurs.orv");
 const QString fichierMouvement = QStringLiteral("calibrage/calibrageMouvement.orv");
 
-// Three LEDs in the calibrated colour, drifting a little from frame to frame.
-bool diodes(int index, cv::Mat& frame)
-{
-    frame = OrvTest::darkFrame(largeur, hauteur);
-    const int d = index % 5;
-    OrvTest::drawLeds(frame, {{40 + d, 70}, {80 + d, 90}, {120 + d, 70}}, 5,
-                      cv::Scalar(90, 120, 255));
-    return true;
-}
-
-struct Cameras {
-    std::atomic<int> faites{0};
-    std::atomic<int> detruites{0};
-    std::atomic<int> lues{0};
-
-    Kep::Device::CaptureFactory fabrique()
-    {
-        return [this]() -> cv::VideoCapture* {
-            ++faites;
-            auto* camera = new OrvTest::SyntheticCamera(diodes, 2);
-            camera->setOnRead([this](int, bool ok) {
-                if (ok)
-                    ++lues;
-            });
-            camera->setOnDestroy([this] { ++detruites; });
-            return camera;
-        };
-    }
-};
+using OrvTest::diodes;
+using OrvTest::Suivi;
 
 enum class Panne {
     CouleursEffacees,
@@ -126,34 +100,6 @@ bool repare()
            m.open(QIODevice::WriteOnly | QIODevice::Truncate) && m.write(mouvement) > 0;
 }
 
-// The tray, checked with both files in place, with the events and the console recorded.
-struct Suivi {
-    OrvTest::CalibrationDir dir;
-    Cameras cameras;
-    OrvTest::CameraScope scope{cameras.fabrique()};
-    OrvTest::CoutRecorder console;
-    OrvTest::RecordingBackend events;
-    Orv::Tray tray;
-    QAction* startStop = nullptr;
-
-    bool pret()
-    {
-        if (!dir.isValid() || !dir.writeColours(couleurs) || !dir.writeMovement(mouvement))
-            return false;
-        tray.start();
-        startStop = tray.findChild<QAction*>(QStringLiteral("startStopAction"));
-        return startStop && startStop->text() == QStringLiteral("&Start") && startStop->isEnabled();
-    }
-
-    int lignes(const QString& debut) const
-    {
-        int n = 0;
-        for (const QString& l : console.lines())
-            n += l.startsWith(debut) ? 1 : 0;
-        return n;
-    }
-};
-
 // Screen points of a frame, with the calibration given, for 160 x 120 frames on 1280 x 800.
 struct Detection {
     OrvTest::CalibrationDir dir;
@@ -199,12 +145,7 @@ class TestFaultsCalibration : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        // OpenCV's pool threads take the name of the thread that first uses the pool; with the
-        // pool left out, every thread named after our classes is one of ours.
-        cv::setNumThreads(1);
-    }
+    void initTestCase() { OrvTest::sansPoolOpenCv(); }
 
     void calibrationGoneAfterTheCheck_runEndsAtOnceAndStopReturns_data()
     {

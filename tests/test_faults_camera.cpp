@@ -7,6 +7,7 @@
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
+#include "support/TraySuivi.h"
 #include "support/Watchdog.h"
 
 #include "Kep/DisplayCouleurs.h"
@@ -30,20 +31,12 @@ namespace {
 const int borne = 60000;
 const int attente = 30000;
 
-const int largeur = 160;
-const int hauteur = 120;
+const int largeur = OrvTest::largeurDiodes;
+const int hauteur = OrvTest::hauteurDiodes;
 
-using Images = std::function<bool(int index, cv::Mat& frame)>;
-
-// Three LEDs drifting a little from frame to frame, so that the pointer moves.
-bool diodes(int index, cv::Mat& frame)
-{
-    frame = OrvTest::darkFrame(largeur, hauteur);
-    const int d = index % 5;
-    OrvTest::drawLeds(frame, {{40 + d, 70}, {80 + d, 90}, {120 + d, 70}}, 5,
-                      cv::Scalar(90, 120, 255));
-    return true;
-}
+using Images = OrvTest::SyntheticCamera::Generator;
+using OrvTest::diodes;
+using OrvTest::Suivi;
 
 Images jusqua(int frames, Images images)
 {
@@ -71,63 +64,6 @@ Images enProfondeur(int type, double scale)
         return true;
     };
 }
-
-// Every camera the device opens; the test says what the next ones deliver.
-struct Cameras {
-    std::atomic<bool> absente{false};
-    Images images = diodes;
-    std::atomic<int> appels{0};
-    std::atomic<int> faites{0};
-    std::atomic<int> detruites{0};
-    std::atomic<int> lues{0};
-
-    Kep::Device::CaptureFactory fabrique()
-    {
-        return [this]() -> cv::VideoCapture* {
-            ++appels;
-            if (absente)
-                return nullptr;
-            ++faites;
-            auto* camera = new OrvTest::SyntheticCamera(images, 2);
-            camera->setOnRead([this](int, bool ok) {
-                if (ok)
-                    ++lues;
-            });
-            camera->setOnDestroy([this] { ++detruites; });
-            return camera;
-        };
-    }
-};
-
-// The tray, ready to track, with the events and the console recorded.
-struct Suivi {
-    OrvTest::CalibrationDir dir;
-    Cameras cameras;
-    OrvTest::CameraScope scope{cameras.fabrique()};
-    OrvTest::CoutRecorder console;
-    OrvTest::RecordingBackend events;
-    Orv::Tray tray;
-    QAction* startStop = nullptr;
-    QAction* calibrate = nullptr;
-
-    bool pret()
-    {
-        if (!dir.isValid() || !dir.writeColours("200 255 0 120 0 90\n") ||
-            !dir.writeMovement("312 240 355 198 398 236\n"))
-            return false;
-        tray.start();
-        startStop = tray.findChild<QAction*>(QStringLiteral("startStopAction"));
-        calibrate = tray.findChild<QAction*>(QStringLiteral("calibrateAction"));
-        return startStop && calibrate && startStop->text() == QStringLiteral("&Start") &&
-               startStop->isEnabled();
-    }
-
-    bool suit() const { return startStop->text() == QStringLiteral("&Stop"); }
-    bool arrete() const
-    {
-        return startStop->text() == QStringLiteral("&Start") && calibrate->isEnabled();
-    }
-};
 
 UIKep* fenetreVisible()
 {
@@ -182,12 +118,7 @@ class TestFaultsCamera : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        // OpenCV's pool threads take the name of the thread that first uses the pool; with the
-        // pool left out, every thread named after our classes is one of ours.
-        cv::setNumThreads(1);
-    }
+    void initTestCase() { OrvTest::sansPoolOpenCv(); }
 
     void noCamera_trackingEndsAndStopReturnsAtOnce_data()
     {

@@ -167,12 +167,7 @@ class TestSoak : public QObject {
     OrvTest::Watchdog watchdog;
 
 private slots:
-    void initTestCase()
-    {
-        // OpenCV's pool threads take the name of the thread that first uses the pool; with the
-        // pool left out, every thread named after our classes is one of ours.
-        cv::setNumThreads(1);
-    }
+    void initTestCase() { OrvTest::sansPoolOpenCv(); }
 
     void startStopAtRandomMoments_everyStopReturnsAndNothingIsLeft()
     {

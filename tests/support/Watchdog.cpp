@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <opencv2/core/utility.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -76,6 +78,11 @@ QStringList liveWorkerThreads()
     }
     names.sort();
     return names;
+}
+
+void sansPoolOpenCv()
+{
+    cv::setNumThreads(1);
 }
 
 } // namespace OrvTest

@@ -51,4 +51,8 @@ private:
 // "Kep::Webcam", "Kep::Seuil").
 QStringList liveWorkerThreads();
 
+// OpenCV's pool threads take the name of the thread that first uses the pool; with the pool
+// left out, every thread named after our classes is one of ours. Call before any image work.
+void sansPoolOpenCv();
+
 } // namespace OrvTest

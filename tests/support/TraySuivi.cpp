@@ -1,0 +1,60 @@
+#include "support/TraySuivi.h"
+
+namespace OrvTest {
+
+bool diodes(int index, cv::Mat& frame)
+{
+    frame = darkFrame(largeurDiodes, hauteurDiodes);
+    const int d = index % 5;
+    drawLeds(frame, {{40 + d, 70}, {80 + d, 90}, {120 + d, 70}}, 5, cv::Scalar(90, 120, 255));
+    return true;
+}
+
+QByteArray couleursDiodes()
+{
+    return QByteArrayLiteral("200 255 0 120 0 90\n");
+}
+
+QByteArray mouvementDiodes()
+{
+    return QByteArrayLiteral("312 240 355 198 398 236\n");
+}
+
+Kep::Device::CaptureFactory Cameras::fabrique()
+{
+    return [this]() -> cv::VideoCapture* {
+        ++appels;
+        if (absente)
+            return nullptr;
+        ++faites;
+        auto* camera = new SyntheticCamera(images, 2);
+        camera->setOnRead([this](int, bool ok) {
+            if (ok)
+                ++lues;
+        });
+        camera->setOnDestroy([this] { ++detruites; });
+        return camera;
+    };
+}
+
+bool Suivi::pret()
+{
+    if (!dir.isValid() || !dir.writeColours(couleursDiodes()) ||
+        !dir.writeMovement(mouvementDiodes()))
+        return false;
+    tray.start();
+    startStop = tray.findChild<QAction*>(QStringLiteral("startStopAction"));
+    calibrate = tray.findChild<QAction*>(QStringLiteral("calibrateAction"));
+    return startStop && calibrate && startStop->text() == QStringLiteral("&Start") &&
+           startStop->isEnabled();
+}
+
+int Suivi::lignes(const QString& debut) const
+{
+    int n = 0;
+    for (const QString& l : console.lines())
+        n += l.startsWith(debut) ? 1 : 0;
+    return n;
+}
+
+} // namespace OrvTest

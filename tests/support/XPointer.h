@@ -1,0 +1,25 @@
+#pragma once
+
+// The pointer as the X server sees it, read back on the test's own connection. The header
+// leaves Xlib out, as its macros (None, Bool, Status...) clash with Qt's names.
+
+#include <QStringList>
+
+typedef struct _XDisplay Display;
+
+namespace OrvTest {
+
+struct PointerState {
+    int x = -1;
+    int y = -1;
+    unsigned int mask = 0; // the server's button and modifier state
+};
+
+PointerState queryPointer(Display* dpy);
+
+// Button presses and releases the server delivered to the root window since the last call, as
+// "press 1", or with `withPosition` "press 1 640,123". The connection must have selected
+// ButtonPressMask | ButtonReleaseMask on the root window; any other pending event is dropped.
+QStringList takeButtonEvents(Display* dpy, bool withPosition);
+
+} // namespace OrvTest
