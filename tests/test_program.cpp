@@ -339,8 +339,8 @@ private slots:
         QVERIFY2(eventually([&] { return !(before = bigWindows()).isEmpty(); }), "no balloon");
 
         // A right click on the icon opens the menu as a window of its own. A click that
-        // comes while the icon is still being docked is lost, so it is given a few tries.
-        const QPoint centre = icon.geometry.center();
+        // comes while the icon is still being docked is lost, and the tray host may still move
+        // the icon then, so each try looks for the icon where it is now.
         XWindow menu;
         const auto findMenu = [&] {
             for (const XWindow& w : programWindows())
@@ -348,7 +348,11 @@ private slots:
                     return w;
             return XWindow();
         };
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const XWindow now = trayIcon();
+            if (!now.id.isEmpty())
+                icon = now;
+            const QPoint centre = icon.geometry.center();
             runTool("xdotool", {"mousemove", "--sync", QString::number(centre.x()),
                                 QString::number(centre.y()), "click", "3"});
             if (QTest::qWaitFor([&] { return !(menu = findMenu()).id.isEmpty(); }, attente / 5))
