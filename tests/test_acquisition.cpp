@@ -25,6 +25,12 @@ const int waitMs = 30000;
 const QByteArray ledColours = "200 255 150 255 150 255\n";
 const QByteArray workedCentres = "300 200 330 210 315 240\n";
 
+// Both calibration files, as most runs here need them.
+bool calibrate(OrvTest::CalibrationDir& dir)
+{
+    return dir.isValid() && dir.writeColours(ledColours) && dir.writeMovement(workedCentres);
+}
+
 // Frame i of a camera shows i % 3 LEDs, so the analyzer's count tells which frame it saw last.
 cv::Mat frameNumber(int i)
 {
@@ -148,9 +154,7 @@ private slots:
         QFETCH(bool, fromGui);
 
         CalibrationDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(dir.writeColours(ledColours));
-        QVERIFY(dir.writeMovement(workedCentres));
+        QVERIFY(calibrate(dir));
         Rig rig;
         if (!fromGui) {
             rig.onRead = [&rig, stopAt](int i) {
@@ -190,9 +194,7 @@ private slots:
     void requestsWhileRunning()
     {
         CalibrationDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(dir.writeColours(ledColours));
-        QVERIFY(dir.writeMovement(workedCentres));
+        QVERIFY(calibrate(dir));
         Rig rig;
         CameraScope scope(rig.factory());
         CoutRecorder out;
@@ -246,9 +248,7 @@ private slots:
         QFETCH(QString, coefficientLine);
 
         CalibrationDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(dir.writeColours(ledColours));
-        QVERIFY(dir.writeMovement(workedCentres));
+        QVERIFY(calibrate(dir));
         Rig rig;
         rig.frames = frames;
         rig.nullCamera = nullCamera;
@@ -287,9 +287,7 @@ private slots:
         QFETCH(int, when);
 
         CalibrationDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(dir.writeColours(ledColours));
-        QVERIFY(dir.writeMovement(workedCentres));
+        QVERIFY(calibrate(dir));
         Rig rig;
         QSemaphore opening;
         QSemaphore proceed;
@@ -373,9 +371,7 @@ private slots:
         QFETCH(bool, sameObject);
 
         CalibrationDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(dir.writeColours(ledColours));
-        QVERIFY(dir.writeMovement(workedCentres));
+        QVERIFY(calibrate(dir));
         Rig rig;
         CameraScope scope(rig.factory());
         CoutRecorder out;

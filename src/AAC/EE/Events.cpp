@@ -43,28 +43,31 @@ void Events::deplaceCurseurPt(const cv::Point& p)
     poste(MOUSE_MOVED, p, BOUTON_DROIT);
 }
 
-void Events::clickGaucheDown(cv::Point p)
+// Presses and releases first move the pointer there, so the button acts where the pointer is.
+void Events::enPosition(const cv::Point& p, int type, int button)
 {
     deplaceCurseurPt(p);
-    poste(LEFT_MOUSE_DOWN, p, BOUTON_GAUCHE);
+    poste(type, p, button);
+}
+
+void Events::clickGaucheDown(cv::Point p)
+{
+    enPosition(p, LEFT_MOUSE_DOWN, BOUTON_GAUCHE);
 }
 
 void Events::clickGaucheUp(cv::Point p)
 {
-    deplaceCurseurPt(p);
-    poste(LEFT_MOUSE_UP, p, BOUTON_GAUCHE);
+    enPosition(p, LEFT_MOUSE_UP, BOUTON_GAUCHE);
 }
 
 void Events::clickDroitDown(cv::Point p)
 {
-    deplaceCurseurPt(p);
-    poste(RIGHT_MOUSE_DOWN, p, BOUTON_DROIT);
+    enPosition(p, RIGHT_MOUSE_DOWN, BOUTON_DROIT);
 }
 
 void Events::clickDroitUp(cv::Point p)
 {
-    deplaceCurseurPt(p);
-    poste(RIGHT_MOUSE_UP, p, BOUTON_DROIT);
+    enPosition(p, RIGHT_MOUSE_UP, BOUTON_DROIT);
 }
 
 void Events::glisseCurseurGauchePt(const cv::Point& p)

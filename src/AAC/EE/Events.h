@@ -53,6 +53,9 @@ public:
     // Null restores the X server backend. Not owned.
     static void setBackend(EventBackend* backend);
     static EventBackend* getBackend();
+
+private:
+    static void enPosition(const cv::Point& p, int type, int button);
 };
 
 } // namespace EE
