@@ -277,25 +277,32 @@ class TestJourney : public QObject {
             pointer.click(centre(tip));
             QTRY_VERIFY_WITH_TIMEOUT(!balloon(), attente);
         }
-        // Under load the X server may deliver the right click before the icon's window has
-        // settled in the tray, and the click is lost; a person would click again, and so do we.
-        for (int essai = 0; essai < 5 && !menu->isVisible(); ++essai) {
-            icon = dockedIcon();
-            QVERIFY2(icon, "the icon is not docked");
-            pointer.click(centre(icon), 3);
-            if (QTest::qWaitFor([menu] { return menu->isVisible(); }, attente / 5))
-                break;
-        }
-        QVERIFY(menu->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!menu->actionGeometry(action).isEmpty(), attente);
         QSignalSpy triggered(action, &QAction::triggered);
-        // A move that reaches the menu before it has taken the pointer is not seen; move again
-        // within the entry until the menu highlights it.
-        const QPoint entree = global(menu, menu->actionGeometry(action).center());
-        for (int essai = 0; essai < 20 && menu->activeAction() != action; ++essai) {
-            pointer.moveTo(entree + QPoint(essai % 2 ? 2 : -2, 0));
-            if (QTest::qWaitFor([menu, action] { return menu->activeAction() == action; }, 500))
-                break;
+        // Under load the X server may deliver the right click before the icon's window has
+        // settled in the tray, or a move before the menu has taken the pointer, and the menu
+        // never sees it; a person would try again, and so do we: click the icon again, move
+        // again within the entry, and if the menu still does not highlight it, close the menu
+        // with a click elsewhere and start over.
+        for (int essai = 0; essai < 4 && menu->activeAction() != action; ++essai) {
+            if (menu->isVisible()) {
+                pointer.click(QPoint(5, 790));
+                QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), attente);
+            }
+            for (int clic = 0; clic < 5 && !menu->isVisible(); ++clic) {
+                icon = dockedIcon();
+                QVERIFY2(icon, "the icon is not docked");
+                pointer.click(centre(icon), 3);
+                if (QTest::qWaitFor([menu] { return menu->isVisible(); }, attente / 5))
+                    break;
+            }
+            QVERIFY(menu->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!menu->actionGeometry(action).isEmpty(), attente);
+            const QPoint entree = global(menu, menu->actionGeometry(action).center());
+            for (int pas = 0; pas < 10 && menu->activeAction() != action; ++pas) {
+                pointer.moveTo(entree + QPoint(pas % 2 ? 2 : -2, 0));
+                if (QTest::qWaitFor([menu, action] { return menu->activeAction() == action; }, 500))
+                    break;
+            }
         }
         QCOMPARE(menu->activeAction(), action);
         pointer.button(1, true);
