@@ -4,6 +4,7 @@
 #include "AAC/Controller.h"
 #include "Kep/Device.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -39,36 +40,71 @@ void Acquisition::setState(Kep::Tools::ETAT_WEBCAM requested)
     state.demande(requested, this);
 }
 
-void Acquisition::run()
+bool Acquisition::arreteControleur(int delaiMs)
 {
-    // A stop asked before the thread got here: the camera is not even opened.
-    if (state.get() == Kep::Tools::ARRET)
-        return;
+    controller->setState(Kep::Tools::ARRET);
+    return controller->wait(QDeadlineTimer(delaiMs));
+}
 
-    device->start();
-    if (analyzer->update(device->getResolution())) {
-        controller->setState(Kep::Tools::MARCHE);
-
-        cv::Mat frame;
-        for (;;) {
-            cv::VideoCapture* capture = device->getCapture();
-            if (!capture || !capture->read(frame) || frame.empty() || !device->getState())
-                break;
-            analyzer->analyze(frame);
-            QThread::msleep(40);
-            state.siArret([this] {
-                controller->setState(Kep::Tools::ARRET);
-                controller->wait();
-                device->setState(false);
-            });
-        }
-    }
-
-    // The loop may also end on a missing frame; the controller must be over before the
-    // camera goes and before anyone may delete the analyzer it reads.
+void Acquisition::arreteControleurEtAttend()
+{
     controller->setState(Kep::Tools::ARRET);
     controller->wait();
-    device->stop();
+}
+
+namespace {
+Acquisition::Fin finCalibrage(const DefautCalibrage& d)
+{
+    const bool couleurs = d.calibrage == Orv::Tools::Calibrage::COULEURS;
+    if (d.etat == Orv::Tools::EtatCalibrage::ENDOMMAGE)
+        return couleurs ? Acquisition::COULEURS_ENDOMMAGEES : Acquisition::MOUVEMENT_ENDOMMAGE;
+    return couleurs ? Acquisition::COULEURS_ILLISIBLES : Acquisition::MOUVEMENT_ILLISIBLE;
+}
+} // namespace
+
+void Acquisition::run()
+{
+    Fin fin = ARRET_DEMANDE;
+    QString fichier;
+
+    // A stop asked before the thread got here: the camera is not even opened.
+    if (state.get() != Kep::Tools::ARRET) {
+        if (!device->start()) {
+            fin = WEBCAM_ABSENTE;
+        } else if (!analyzer->update(device->getResolution())) {
+            fin = finCalibrage(analyzer->getDefaut());
+            fichier = analyzer->getDefaut().fichier;
+        } else {
+            controller->setState(Kep::Tools::MARCHE);
+
+            cv::Mat frame;
+            for (;;) {
+                cv::VideoCapture* capture = device->getCapture();
+                if (!capture || !capture->read(frame) || frame.empty() || !device->getState()) {
+                    fin = WEBCAM_PERDUE;
+                    break;
+                }
+                analyzer->analyze(frame);
+                QThread::msleep(40);
+                state.siArret([this] {
+                    arreteControleurEtAttend();
+                    device->setState(false);
+                });
+            }
+        }
+
+        // The loop may also end on a missing frame; the controller must be over (and have
+        // released its buttons) before the camera goes and before anyone may delete the
+        // analyzer it reads.
+        arreteControleurEtAttend();
+        device->stop();
+    }
+
+    if (state.get() == Kep::Tools::ARRET) {
+        fin = ARRET_DEMANDE;
+        fichier.clear();
+    }
+    emit terminee(fin, fichier);
 }
 
 } // namespace AAC

@@ -53,23 +53,32 @@ void Analyzer::setScreenSize(const QPoint& size)
     resolutionEcran = size;
 }
 
+// Reads one calibration file through the checking reader; a file that is gone, unreadable
+// or damaged ends the loading with one diagnostic line naming it.
+bool Analyzer::charge(const char* fichier, Orv::Tools::Calibrage nature, QVector<QPoint>& points)
+{
+    const Orv::Tools::EtatCalibrage etat =
+        Orv::Tools::Divers::verifiePoints(QString::fromUtf8(fichier), nature, &points);
+    if (etat == Orv::Tools::EtatCalibrage::VALIDE)
+        return true;
+    defaut = {nature, etat, QString::fromUtf8(fichier)};
+    std::cout << (etat == Orv::Tools::EtatCalibrage::ENDOMMAGE ? "Calibrage endommage : "
+                                                                : "Calibrage illisible : ")
+              << fichier << std::endl;
+    return false;
+}
+
 bool Analyzer::update(const QPoint& webcamResolution)
 {
     resolutionWebcam = webcamResolution;
+    defaut = DefautCalibrage();
 
-    couleurs.clear();
-    couleurs = Orv::Tools::Divers::getPoints(QString::fromUtf8(fichierCouleurs));
-    if (couleurs.size() < 3) {
-        couleurs.clear();
-        std::cout << "Calibrage illisible : " << fichierCouleurs << std::endl;
+    if (!charge(fichierCouleurs, Orv::Tools::Calibrage::COULEURS, couleurs))
         return false;
-    }
 
-    const QVector<QPoint> mouvement =
-        Orv::Tools::Divers::getPoints(QString::fromUtf8(fichierMouvement));
-    if (mouvement.size() < 3) {
+    QVector<QPoint> mouvement;
+    if (!charge(fichierMouvement, Orv::Tools::Calibrage::MOUVEMENT, mouvement)) {
         couleurs.clear();
-        std::cout << "Calibrage illisible : " << fichierMouvement << std::endl;
         return false;
     }
     calculDistanceXY(mouvement);
@@ -83,11 +92,9 @@ bool Analyzer::update(const QPoint& webcamResolution)
                               double(resolutionEcran.y()) / (0.7 * resolutionWebcam.y()));
     }
 
-    const QVector<QPoint> mouvementBis =
-        Orv::Tools::Divers::getPoints(QString::fromUtf8(fichierMouvement));
-    if (mouvementBis.size() < 3) {
+    QVector<QPoint> mouvementBis;
+    if (!charge(fichierMouvement, Orv::Tools::Calibrage::MOUVEMENT, mouvementBis)) {
         couleurs.clear();
-        std::cout << "Calibrage illisible : " << fichierMouvement << std::endl;
         return false;
     }
     calculRayonC(mouvementBis);

@@ -38,8 +38,11 @@ void Controller::run()
     for (;;) {
         handle_case();
         QThread::msleep(10);
-        if (state.get() == Kep::Tools::ARRET)
+        if (state.get() == Kep::Tools::ARRET) {
+            // Tracking ends here on every way out: nothing may stay pressed after it.
+            EE::Etat::relacheBoutons();
             return;
+        }
     }
 }
 

@@ -39,6 +39,7 @@ void Webcam::run()
 {
     // Whoever started the thread has already recorded MARCHE.
     device->start();
+    bool montree = false;
     cv::Mat frame;
     for (;;) {
         cv::VideoCapture* capture = device->getCapture();
@@ -51,10 +52,17 @@ void Webcam::run()
             // The repaint belongs to the GUI thread.
             QMetaObject::invokeMethod(display, qOverload<>(&QWidget::update), Qt::QueuedConnection);
         }
+        if (!montree) {
+            montree = true;
+            emit premiereImage();
+        }
         QThread::msleep(40);
         etatWebcam.siArret([this] { device->setState(false); });
     }
     device->stop();
+    // A stop that was asked for is no news; a preview that never showed a frame is.
+    if (!montree && etatWebcam.get() == Kep::Tools::MARCHE)
+        emit aucuneImage();
 }
 
 } // namespace Kep

@@ -1,17 +1,21 @@
 #include "Orv/Tray.h"
 
-#include "AAC/Acquisition.h"
+#include "Orv/Affichage.h"
+#include "Orv/Tools.h"
 #include "UI/UIKep.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 namespace Orv {
 
@@ -22,11 +26,101 @@ const char* const iconeMauve = ":/images/icone_mauve.png";
 const char* const iconeJaune = ":/images/icone_jaune.png";
 const char* const iconeRouge = ":/images/icone_rouge.png";
 const int dureeMessage = 5000;
+
+Tray::FinForcee& finForcee()
+{
+    static Tray::FinForcee fin;
+    return fin;
+}
+
+using Orv::Tools::EtatCalibrage;
+
+// "le calibrage des couleurs est endommagé", or empty when the file holds a calibration or
+// simply is not there.
+QString defaut(const char* calibrage, EtatCalibrage etat)
+{
+    if (etat == EtatCalibrage::ENDOMMAGE)
+        return QString::fromUtf8(calibrage) + QString::fromUtf8(" est endommagé");
+    if (etat == EtatCalibrage::ILLISIBLE)
+        return QString::fromUtf8(calibrage) + QString::fromUtf8(" est illisible");
+    return QString();
+}
+
+// The balloon of a check that found a file it cannot use: which calibration, what is wrong
+// with it, and what is left to do. Empty when nothing is damaged or unreadable.
+QString messageDefauts(EtatCalibrage couleurs, EtatCalibrage mouvement)
+{
+    const QString c = defaut("le calibrage des couleurs", couleurs);
+    const QString m = defaut("le calibrage du mouvement", mouvement);
+    if (c.isEmpty() && m.isEmpty())
+        return QString();
+    QString faire;
+    if (!c.isEmpty() && !m.isEmpty())
+        faire = QString::fromUtf8("les refaire");
+    else if (!c.isEmpty())
+        faire = mouvement == EtatCalibrage::ABSENT
+                    ? QString::fromUtf8("le refaire et calibrer le mouvement")
+                    : QString::fromUtf8("le refaire");
+    else
+        faire = couleurs == EtatCalibrage::ABSENT
+                    ? QString::fromUtf8("le refaire et calibrer les couleurs")
+                    : QString::fromUtf8("le refaire");
+    const QString quoi = !c.isEmpty() && !m.isEmpty() ? c + QString::fromUtf8(" et ") + m
+                                                      : c + m;
+    return QString::fromUtf8("Attention, ") + quoi +
+           QString::fromUtf8(" : pour pouvoir utiliser Orvane vous devez ") + faire +
+           QStringLiteral(".");
+}
+
+// The balloon of a run that ended by itself.
+QString messageFin(AAC::Acquisition::Fin fin, const QString& fichier)
+{
+    switch (fin) {
+    case AAC::Acquisition::WEBCAM_ABSENTE:
+        return QString::fromUtf8("Attention, aucune webcam n'a pu être ouverte : le suivi est "
+                                 "arrêté.");
+    case AAC::Acquisition::WEBCAM_PERDUE:
+        return QString::fromUtf8("Attention, la webcam n'envoie plus d'images : le suivi est "
+                                 "arrêté.");
+    case AAC::Acquisition::COULEURS_ILLISIBLES:
+        return QString::fromUtf8("Attention, le calibrage des couleurs n'a pas pu être lu (%1) : "
+                                 "le suivi est arrêté.")
+            .arg(fichier);
+    case AAC::Acquisition::MOUVEMENT_ILLISIBLE:
+        return QString::fromUtf8("Attention, le calibrage du mouvement n'a pas pu être lu (%1) : "
+                                 "le suivi est arrêté.")
+            .arg(fichier);
+    case AAC::Acquisition::COULEURS_ENDOMMAGEES:
+        return QString::fromUtf8("Attention, le calibrage des couleurs est endommagé (%1) : le "
+                                 "suivi est arrêté, vous devez le refaire.")
+            .arg(fichier);
+    case AAC::Acquisition::MOUVEMENT_ENDOMMAGE:
+        return QString::fromUtf8("Attention, le calibrage du mouvement est endommagé (%1) : le "
+                                 "suivi est arrêté, vous devez le refaire.")
+            .arg(fichier);
+    case AAC::Acquisition::ARRET_DEMANDE:
+        break;
+    }
+    return QString();
+}
+
 } // namespace
+
+void Tray::setFinForcee(FinForcee fin)
+{
+    finForcee() = std::move(fin);
+}
 
 Tray::Tray() : QSystemTrayIcon(nullptr)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Where no one could see the box, it would wait for a click that never comes.
+        if (!Affichage::visible()) {
+            Affichage::signaleSansZone(
+                QString::fromUtf8("la plateforme %1 n'affiche rien").arg(Affichage::plateforme()));
+            std::exit(0);
+        }
+        Affichage::signaleSansZone();
         QMessageBox::critical(nullptr, QString::fromUtf8("Erreur"),
                               QString::fromUtf8("Impossible de détecter la zone de notification"),
                               QMessageBox::Ok, QMessageBox::NoButton);
@@ -111,32 +205,101 @@ void Tray::startstop()
         setIcon(QIcon(QString::fromUtf8(iconeVerte)));
         startStopAction->setIcon(QIcon(QString::fromUtf8(iconeVerte)));
         running = true;
+        // The previous run still holds the camera until its thread has ended.
         if (acquisition)
-            delete acquisition;
-        acquisition = new AAC::Acquisition();
-        acquisition->start(QThread::InheritPriority);
+            demarrageEnAttente = true;
+        else
+            lance();
     } else {
-        startStopAction->setText(QString::fromUtf8("&Start"));
-        calibrateAction->setEnabled(true);
-        setIcon(QIcon(QString::fromUtf8(iconeBleue)));
-        startStopAction->setIcon(QIcon(QString::fromUtf8(iconeBleue)));
-        running = false;
-        arreteAcquisition();
+        montreArret();
+        demarrageEnAttente = false;
+        if (acquisition)
+            acquisition->setState(Kep::Tools::ARRET);
     }
 }
 
-void Tray::arreteAcquisition()
+// The ready state: what "&Stop" shows, and what a run that ended by itself comes back to.
+void Tray::montreArret()
+{
+    startStopAction->setText(QString::fromUtf8("&Start"));
+    calibrateAction->setEnabled(true);
+    setIcon(QIcon(QString::fromUtf8(iconeBleue)));
+    startStopAction->setIcon(QIcon(QString::fromUtf8(iconeBleue)));
+    running = false;
+}
+
+void Tray::lance()
+{
+    acquisition = new AAC::Acquisition();
+    const quint64 numero = ++numeroSuivi;
+    // Both come from the capture thread, queued, in this order; the run's number tells word
+    // from a run that was deleted meanwhile.
+    connect(acquisition, &AAC::Acquisition::terminee, this,
+            [this, numero](AAC::Acquisition::Fin fin, const QString& fichier) {
+                suiviTermine(numero, fin, fichier);
+            });
+    connect(acquisition, &QThread::finished, this, [this, numero] { acquisitionFinie(numero); });
+    acquisition->start(QThread::InheritPriority);
+}
+
+void Tray::suiviTermine(quint64 numero, AAC::Acquisition::Fin fin, const QString& fichier)
+{
+    if (numero != numeroSuivi || fin == AAC::Acquisition::ARRET_DEMANDE)
+        return;
+    // Only a run the tray did not stop ends by itself, so the tray still shows it running.
+    montreArret();
+    afficheMessage(QString::fromUtf8("Orvane"), messageFin(fin, fichier), QSystemTrayIcon::Warning,
+                   dureeMessage);
+}
+
+void Tray::acquisitionFinie(quint64 numero)
+{
+    if (numero != numeroSuivi || !acquisition)
+        return;
+    // finished() comes just before the thread is over: the wait is only that last step.
+    acquisition->wait();
+    delete acquisition;
+    acquisition = nullptr;
+    if (demarrageEnAttente) {
+        demarrageEnAttente = false;
+        lance();
+    } else if (calibrageEnAttente) {
+        calibrageEnAttente = false;
+        ouvreCalibrage();
+    }
+}
+
+bool Tray::arreteAcquisition(int delaiMs)
 {
     if (!acquisition)
-        return;
+        return true;
     acquisition->setState(Kep::Tools::ARRET);
-    acquisition->wait();
+    return acquisition->wait(QDeadlineTimer(delaiMs));
 }
 
 // Stops the capture thread and lets go of the calibration window, whose threads end with it.
+// A thread that does not end in time is left running, and the process ends without it.
 void Tray::libere()
 {
-    arreteAcquisition();
+    demarrageEnAttente = false;
+    calibrageEnAttente = false;
+    const bool suiviFini = arreteAcquisition(DELAI_QUITTER);
+    if (!suiviFini) {
+        // The controller is not held by the camera: stopping it releases the buttons.
+        acquisition->arreteControleur(DELAI_QUITTER);
+    }
+    const bool fenetreFinie = !calibrationWindow || calibrationWindow->arrete(DELAI_QUITTER);
+    if (!suiviFini || !fenetreFinie) {
+        std::cout << "Arret force, un fil de travail ne repond plus : "
+                  << (suiviFini ? "calibrage" : "suivi") << std::endl;
+        if (finForcee()) {
+            finForcee()();
+            return;
+        }
+        std::cout.flush();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     delete acquisition;
     acquisition = nullptr;
     delete calibrationWindow;
@@ -147,6 +310,17 @@ void Tray::calibrate()
 {
     calibrateAction->setEnabled(false);
     startStopAction->setEnabled(false);
+    // The run being stopped still holds the camera the window would open; "&Quitter" stays
+    // until the window is there, in case that run never ends.
+    if (acquisition) {
+        calibrageEnAttente = true;
+        return;
+    }
+    ouvreCalibrage();
+}
+
+void Tray::ouvreCalibrage()
+{
     quitAction->setEnabled(false);
     if (calibrationWindow)
         delete calibrationWindow;
@@ -165,36 +339,45 @@ void Tray::terminateCalibrate()
         calibrationWindow->disconnect();
     calibrateAction->setEnabled(true);
 
-    const bool couleurs =
-        QFile::exists(QDir::currentPath() + QString::fromUtf8("/calibrage/calibrageCouleurs.orv"));
-    const bool mouvement =
-        QFile::exists(QDir::currentPath() + QString::fromUtf8("/calibrage/calibrageMouvement.orv"));
+    const EtatCalibrage etatCouleurs = Orv::Tools::Divers::verifiePoints(
+        QDir::currentPath() + QString::fromUtf8("/calibrage/calibrageCouleurs.orv"),
+        Orv::Tools::Calibrage::COULEURS);
+    const EtatCalibrage etatMouvement = Orv::Tools::Divers::verifiePoints(
+        QDir::currentPath() + QString::fromUtf8("/calibrage/calibrageMouvement.orv"),
+        Orv::Tools::Calibrage::MOUVEMENT);
+    // A file that does not hold a calibration counts as missing, and its balloon says so.
+    const bool couleurs = etatCouleurs == EtatCalibrage::VALIDE;
+    const bool mouvement = etatMouvement == EtatCalibrage::VALIDE;
+    const QString defauts = messageDefauts(etatCouleurs, etatMouvement);
     const QString titre = QString::fromUtf8("Orvane");
+    const auto message = [&](const QString& texte, QSystemTrayIcon::MessageIcon icone) {
+        if (defauts.isEmpty())
+            afficheMessage(titre, texte, icone, dureeMessage);
+        else
+            afficheMessage(titre, defauts, QSystemTrayIcon::Warning, dureeMessage);
+    };
 
     if (couleurs && mouvement) {
         startStopAction->setText(QString::fromUtf8("&Start"));
         setIcon(QIcon(QString::fromUtf8(iconeBleue)));
         startStopAction->setEnabled(true);
-        afficheMessage(titre, QString::fromUtf8("Vous pouvez maintenant utiliser Orvane"),
-                       QSystemTrayIcon::NoIcon, dureeMessage);
+        message(QString::fromUtf8("Vous pouvez maintenant utiliser Orvane"),
+                QSystemTrayIcon::NoIcon);
     } else if (couleurs || mouvement) {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
         setIcon(QIcon(QString::fromUtf8(iconeJaune)));
-        afficheMessage(titre,
-                       couleurs ? QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous "
-                                                    "devez calibrer le mouvement.")
-                                : QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous "
-                                                    "devez calibrer les couleurs."),
-                       QSystemTrayIcon::Warning, dureeMessage);
+        message(couleurs ? QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous "
+                                             "devez calibrer le mouvement.")
+                         : QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous "
+                                             "devez calibrer les couleurs."),
+                QSystemTrayIcon::Warning);
     } else {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
         setIcon(QIcon(QString::fromUtf8(iconeRouge)));
-        afficheMessage(
-            titre,
-            QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage."),
-            QSystemTrayIcon::Information, dureeMessage);
+        message(QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage."),
+                QSystemTrayIcon::Information);
     }
     quitAction->setEnabled(true);
 }

@@ -48,6 +48,21 @@ qint64 Chronometre::elapsed() const
 bool Etat::_LeftDown = false;
 bool Etat::_RightDown = false;
 
+void Etat::relacheBoutons()
+{
+    const cv::Point ici = Events::dernierePosition();
+    if (_LeftDown) {
+        std::cout << "Clique Gauche [ RELACHE ]" << std::endl;
+        Events::clickGaucheUp(ici);
+        _LeftDown = false;
+    }
+    if (_RightDown) {
+        std::cout << "Clique Droit [ RELACHE ]" << std::endl;
+        Events::clickDroitUp(ici);
+        _RightDown = false;
+    }
+}
+
 Etat1* Etat1::_instance = nullptr;
 Etat2* Etat2::_instance = nullptr;
 Etat3* Etat3::_instance = nullptr;

@@ -51,6 +51,11 @@ public:
     // Whether the program holds the left or right button down, for the whole process.
     static bool _LeftDown;
     static bool _RightDown;
+
+    // Posts a release of every button the program holds, where the pointer was last put, and
+    // clears its flag. The controller thread does it as it ends, so that no way out of
+    // tracking leaves a button held; called only where no gesture state is acting.
+    static void relacheBoutons();
 };
 
 class Etat1 : public Etat {
