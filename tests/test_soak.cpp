@@ -3,7 +3,7 @@
 // The real tray on a real X server with a tray host, driven hundreds of times through Start and
 // Stop, and through opening and closing the calibration window, at random (seeded) moments: every
 // stop and every close returns, no worker thread is left behind, every camera is released and
-// every object of a run or a window is gone once the tray has replaced it.
+// every object of a run is gone once it has ended, of a window once the tray has replaced it.
 
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
@@ -117,7 +117,7 @@ UIKep* fenetreVisible()
     return nullptr;
 }
 
-// What a run leaves for the tray to delete at the next start.
+// What a run leaves for the tray to delete once it has ended.
 struct Restes {
     QPointer<AAC::Acquisition> acquisition;
     QPointer<AAC::Controller> controller;
@@ -187,7 +187,6 @@ private slots:
         QCOMPARE(startStop->text(), QStringLiteral("&Start"));
 
         QRandomGenerator hasard(graine);
-        Restes precedents;
         int parMoment[NombreMoments] = {};
         for (int cycle = 0; cycle < 300; ++cycle) {
             const auto moment = static_cast<MomentArret>(hasard.bounded(int(NombreMoments)));
@@ -203,8 +202,6 @@ private slots:
 
             watchdog.guard(QStringLiteral("Start, ") + ici, borne, [&] { startStop->trigger(); });
             QCOMPARE(startStop->text(), QStringLiteral("&Stop"));
-            // The start deleted the previous run, with everything it owned.
-            QVERIFY2(precedents.partis(), qPrintable(ici));
 
             bool atteint = true;
             switch (moment) {
@@ -228,18 +225,20 @@ private slots:
             QCOMPARE(startStop->text(), QStringLiteral("&Start"));
             ++parMoment[moment];
 
-            // Stop returned: every camera of the run is released and deleted, the capture
-            // thread and its controller have ended.
-            QVERIFY2(cameras.faites == cameras.detruites, qPrintable(ici));
+            // No event has been handled since the start, so the tray still holds the run's
+            // objects, whether or not its thread has ended yet.
+            Restes restes;
             if (cameras.faites > faitesAvant) {
                 auto* acquisition = qobject_cast<AAC::Acquisition*>(cameras.dernierOuvreur());
                 QVERIFY2(acquisition, qPrintable(ici));
-                QVERIFY2(acquisition->isFinished(), qPrintable(ici));
-                QVERIFY2(!acquisition->getController()->isRunning(), qPrintable(ici));
-                precedents = {acquisition, acquisition->getController(),
-                              acquisition->getAnalyzer()};
+                restes = {acquisition, acquisition->getController(), acquisition->getAnalyzer()};
             }
-            // The system may take a moment to reap a thread that Qt already counts as ended.
+            // Stop answered at once; the run ends within a frame or so: every camera of the run
+            // released and deleted, the capture thread and its controller ended, and the tray
+            // has let go of them. The system may take a moment to reap a thread that Qt already
+            // counts as ended.
+            QTRY_VERIFY2_WITH_TIMEOUT(cameras.faites == cameras.detruites && restes.partis(),
+                                      qPrintable(ici), attente);
             QTRY_VERIFY2_WITH_TIMEOUT(
                 OrvTest::liveWorkerThreads().isEmpty(),
                 qPrintable(ici + QStringLiteral(": ") + OrvTest::liveWorkerThreads().join(' ')),
@@ -251,7 +250,6 @@ private slots:
         QVERIFY(events.count() > 0);
 
         tray.reset();
-        QVERIFY(precedents.partis());
         QCOMPARE(cameras.faites.load(), cameras.detruites.load());
         QVERIFY(OrvTest::liveWorkerThreads().isEmpty());
     }
@@ -301,6 +299,8 @@ private slots:
                 QTRY_VERIFY_WITH_TIMEOUT(!window->displayCouleurs->copieImage().isNull(), attente);
             }
             if (fin == Recherche) {
+                // "Capture" is offered once the window has heard of the first frame.
+                QTRY_VERIFY_WITH_TIMEOUT(control->isEnabled(), attente);
                 QTest::mouseClick(control, Qt::LeftButton); // "Capture"
                 QCOMPARE(control->text(), QStringLiteral("Calcul"));
                 Kep::DisplayCouleurs* d = window->displayCouleurs;

@@ -69,21 +69,24 @@ void Acquisition::run()
 
     // A stop asked before the thread got here: the camera is not even opened.
     if (state.get() != Kep::Tools::ARRET) {
-        if (!device->start()) {
-            fin = WEBCAM_ABSENTE;
-        } else if (!analyzer->update(device->getResolution())) {
+        // Without a camera the analyzer still gets its 0 x 0 resolution and loads the
+        // calibration; the first grab then finds no frame.
+        const bool premiere = device->start();
+        if (!analyzer->update(device->getResolution())) {
             fin = finCalibrage(analyzer->getDefaut());
             fichier = analyzer->getDefaut().fichier;
         } else {
             controller->setState(Kep::Tools::MARCHE);
 
+            bool images = premiere;
             cv::Mat frame;
             for (;;) {
                 cv::VideoCapture* capture = device->getCapture();
                 if (!capture || !capture->read(frame) || frame.empty() || !device->getState()) {
-                    fin = WEBCAM_PERDUE;
+                    fin = images ? WEBCAM_PERDUE : WEBCAM_ABSENTE;
                     break;
                 }
+                images = true;
                 analyzer->analyze(frame);
                 QThread::msleep(40);
                 state.siArret([this] {
