@@ -1,4 +1,5 @@
 // orvane-test: threads
+#include "support/CalibrageExemple.h"
 #include "support/ManualClock.h"
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
@@ -9,6 +10,7 @@
 #include "AAC/Analyzer.h"
 #include "AAC/EE/Etat.h"
 #include "AAC/EE/Events.h"
+#include "AAC/Reglages.h"
 
 #include <opencv2/core/utility.hpp>
 
@@ -19,6 +21,7 @@
 #include <memory>
 
 using AAC::EE::Etat3;
+namespace Exemple = OrvTest::Exemple;
 
 namespace {
 
@@ -127,7 +130,7 @@ private slots:
         dir = std::make_unique<OrvTest::CalibrationDir>();
         QVERIFY(dir->isValid());
         QVERIFY(dir->writeColours("200 255 150 255 150 255\n"));
-        QVERIFY(dir->writeMovement("300 200 330 210 315 240\n"));
+        QVERIFY(dir->writeMovement(Exemple::centres));
         camera = std::make_unique<OrvTest::CameraScope>([this]() -> cv::VideoCapture* {
             return new OrvTest::SyntheticCamera([this](int, cv::Mat& f) {
                 f = image(Scene(scene.load()));
@@ -136,14 +139,15 @@ private slots:
         });
 
         // The scenes as the tracking sees them: three LEDs each, in the three spread classes
-        // of the thresholds 29.5653 and 73.9133, and the pointer mirrored left to right.
+        // of the worked calibration's thresholds, and the pointer mirrored left to right.
         for (Scene s : {REPOS_A, REPOS_B, ENSEMBLE_B, ECARTE_B}) {
             vues[s] = voir(s);
             QCOMPARE(vues[s].n, 3);
         }
-        QVERIFY(vues[ENSEMBLE_B].rayon <= 29.5653);
-        QVERIFY(vues[REPOS_B].rayon > 29.5653 && vues[REPOS_B].rayon < 73.9133);
-        QVERIFY(vues[ECARTE_B].rayon >= 73.9133);
+        QVERIFY(vues[ENSEMBLE_B].rayon <= Exemple::RAYON_GAUCHE);
+        QVERIFY(vues[REPOS_B].rayon > Exemple::RAYON_GAUCHE &&
+                vues[REPOS_B].rayon < Exemple::RAYON_DROIT);
+        QVERIFY(vues[ECARTE_B].rayon >= Exemple::RAYON_DROIT);
         QVERIFY(vues[REPOS_B].centre.x < vues[REPOS_A].centre.x - 200);
         QVERIFY(std::abs(vues[REPOS_B].centre.y - vues[REPOS_A].centre.y) <= 1);
 
@@ -165,7 +169,7 @@ private slots:
     void init()
     {
         Etat3::getInstance()->resetForTests(&clock);
-        clock.advance(Etat3::DELAI_CLIC);
+        clock.advance(AAC::Reglages::DELAI_CLIC_MS);
         scene = REPOS_A;
     }
 
@@ -201,7 +205,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!dernier("leftDown ").isEmpty(), attente);
         scene = REPOS_B;
         QTRY_VERIFY_WITH_TIMEOUT(!dernier("leftUp ").isEmpty(), attente);
-        clock.advance(Etat3::DELAI_CLIC);
+        clock.advance(AAC::Reglages::DELAI_CLIC_MS);
         scene = ECARTE_B;
         QTRY_VERIFY_WITH_TIMEOUT(!dernier("rightDown ").isEmpty(), attente);
         scene = REPOS_B;
@@ -218,10 +222,10 @@ private slots:
         }
         // The controller started once, after the calibration was loaded, before any event.
         const QStringList journal = rec.journal();
-        QCOMPARE(journal.count("Rayon Gauche : 29.5653"), 1);
-        QCOMPARE(journal.indexOf("Rayon Droit : 73.9133"),
-                 journal.indexOf("Rayon Gauche : 29.5653") + 1);
-        QVERIFY(journal.indexOf("Rayon Droit : 73.9133") < journal.indexOf("move " + at(a)));
+        QCOMPARE(journal.count(Exemple::ligneRayonGauche()), 1);
+        QCOMPARE(journal.indexOf(Exemple::ligneRayonDroit()),
+                 journal.indexOf(Exemple::ligneRayonGauche()) + 1);
+        QVERIFY(journal.indexOf(Exemple::ligneRayonDroit()) < journal.indexOf("move " + at(a)));
         QStringList boutons;
         for (const QString& l : journal)
             if (!l.startsWith("move ") && !l.contains(" : "))
@@ -252,12 +256,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pointeur().boutons, unsigned(Button1Mask), attente);
         scene = REPOS_B;
         QTRY_COMPARE_WITH_TIMEOUT(pointeur().boutons, 0u, attente);
-        clock.advance(Etat3::DELAI_CLIC);
+        clock.advance(AAC::Reglages::DELAI_CLIC_MS);
         scene = ECARTE_B;
         QTRY_COMPARE_WITH_TIMEOUT(pointeur().boutons, unsigned(Button3Mask), attente);
         scene = REPOS_B;
         QTRY_COMPARE_WITH_TIMEOUT(pointeur().boutons, 0u, attente);
-        clock.advance(Etat3::DELAI_CLIC);
+        clock.advance(AAC::Reglages::DELAI_CLIC_MS);
         QTRY_COMPARE_WITH_TIMEOUT(pointeur().p, b, attente);
         acq->setState(Kep::Tools::ARRET);
         QVERIFY(acq->wait(attente));
