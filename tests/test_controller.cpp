@@ -75,13 +75,13 @@ private slots:
     void cleanupTestCase()
     {
         rec.reset();
-        AAC::EE::Etat3::getInstance()->resetForTests();
+        OrvTest::etat3Neuf();
     }
 
     // A state as after a long idle time: no press is recent.
     void init()
     {
-        AAC::EE::Etat3::getInstance()->resetForTests(&clock);
+        OrvTest::etat3Neuf(&clock);
         clock.advance(AAC::Reglages::DELAI_CLIC_MS);
         rec->setHook(nullptr);
         rec->clear();

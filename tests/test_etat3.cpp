@@ -75,7 +75,7 @@ class TestEtat3 : public QObject {
     // No recent press, or a recent one of the given button left behind by a real click at C.
     void prepare(bool gaucheRecent, bool droitRecent)
     {
-        etat->resetForTests(&clock);
+        OrvTest::etat3Neuf(&clock);
         if (gaucheRecent && droitRecent)
             return; // only a newly created state has both timers running
         clock.advance(DELAI_CLIC_MS);
@@ -112,12 +112,12 @@ private slots:
     void cleanupTestCase()
     {
         rec.reset();
-        etat->resetForTests();
+        OrvTest::etat3Neuf();
     }
 
     void init()
     {
-        etat->resetForTests(&clock);
+        OrvTest::etat3Neuf(&clock);
         rec->clear();
     }
 
@@ -289,47 +289,21 @@ private slots:
         QVERIFY(!Etat::_LeftDown && !Etat::_RightDown);
     }
 
-    void moyenne_data()
+    // The state smooths through its Lissage: the first centroid fills the window, and a
+    // window of coordinates whose sum is beyond an int still moves the pointer to its mean.
+    void lissageDeLEtat()
     {
-        QTest::addColumn<cv::Point>("premier");
-        QTest::addColumn<cv::Point>("second");
-        QTest::addColumn<cv::Point>("attendu");
-        // 39 copies of the first and one of the second.
-        QTest::addRow("819 over 40") << cv::Point(20, 20) << cv::Point(39, 59) << cv::Point(20, 20);
-        QTest::addRow("799 over 40") << cv::Point(20, 20) << cv::Point(19, 19) << cv::Point(19, 19);
-        QTest::addRow("-819 over 40")
-            << cv::Point(-20, 3) << cv::Point(-39, 3) << cv::Point(-20, 3);
-        QTest::addRow("exact") << cv::Point(100, 0) << cv::Point(140, 40) << cv::Point(101, 1);
-    }
-
-    // Integer sums divided by the number of entries, truncating toward zero.
-    void moyenne()
-    {
-        QFETCH(cv::Point, premier);
-        QFETCH(cv::Point, second);
-        QFETCH(cv::Point, attendu);
+        QCOMPARE(etat->getLissage().taille(), FENETRE_LISSAGE);
         QCOMPARE(etat->moyenneListePoints(), cv::Point(0, 0));
-        etat->updateListePoints(premier);
-        QCOMPARE(etat->getHistorique().size(), FENETRE_LISSAGE);
-        QCOMPARE(etat->moyenneListePoints(), premier);
-        etat->updateListePoints(second);
-        QCOMPARE(etat->getHistorique().size(), FENETRE_LISSAGE);
-        QCOMPARE(etat->getHistorique().first(), second);
-        QCOMPARE(etat->moyenneListePoints(), attendu);
-    }
-
-    // After a jump the average glides to the new place one fortieth per tick; the oldest
-    // entry drops out each time.
-    void glissement()
-    {
-        etat->updateListePoints(cv::Point(0, 0));
-        for (int k = 1; k <= 45; ++k) {
-            etat->updateListePoints(cv::Point(40, 80));
-            const int n = qMin(k, FENETRE_LISSAGE);
-            QCOMPARE(etat->getHistorique().size(), FENETRE_LISSAGE);
-            QCOMPARE(etat->getHistorique().count(cv::Point(40, 80)), n);
-            QCOMPARE(etat->moyenneListePoints(), cv::Point(n, 2 * n));
-        }
+        prepare(false, false);
+        const cv::Point grand(715827682, 715827732);
+        tickClasse(REPOS, grand);
+        QCOMPARE(etat->getHistorique(), QVector<cv::Point>(FENETRE_LISSAGE, grand));
+        QCOMPARE(etat->getPositionLissee(), grand);
+        QCOMPARE(rec->journal(), QStringList{"move " + at(grand)});
+        etat->updateListePoints(cv::Point(715827682 + 40, 715827732 - 80));
+        QCOMPARE(etat->getHistorique().first(), cv::Point(715827682 + 40, 715827732 - 80));
+        QCOMPARE(etat->moyenneListePoints(), cv::Point(715827683, 715827730));
     }
 
     void centreEtRayon()

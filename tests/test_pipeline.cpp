@@ -160,7 +160,7 @@ private slots:
     void cleanupTestCase()
     {
         camera.reset();
-        Etat3::getInstance()->resetForTests();
+        OrvTest::etat3Neuf();
         if (dpy)
             XCloseDisplay(dpy);
     }
@@ -168,7 +168,7 @@ private slots:
     // No press recent: the pointer follows the hand from the first tick on.
     void init()
     {
-        Etat3::getInstance()->resetForTests(&clock);
+        OrvTest::etat3Neuf(&clock);
         clock.advance(AAC::Reglages::DELAI_CLIC_MS);
         scene = REPOS_A;
     }

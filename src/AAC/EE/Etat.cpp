@@ -79,25 +79,19 @@ Etat3* Etat3::getInstance()
 }
 
 Etat3::Etat3()
-    : tailleFenetre(Reglages::FENETRE_LISSAGE), chronoGauche(SystemClock::instance()),
-      chronoDroit(SystemClock::instance()), positionClic(0, 0), positionLissee(0, 0)
+    : chronoGauche(SystemClock::instance()), chronoDroit(SystemClock::instance()),
+      positionClic(0, 0), positionLissee(0, 0), lissage(Reglages::FENETRE_LISSAGE)
 {
-    historique.reserve(tailleFenetre + 1);
 }
 
-void Etat3::resetForTests(const Clock* clock)
+void Etat3::setClock(const Clock* clock)
 {
     if (!clock)
         clock = SystemClock::instance();
-    Etat::_LeftDown = false;
-    Etat::_RightDown = false;
     chronoGauche.setClock(clock);
     chronoDroit.setClock(clock);
     chronoGauche.start();
     chronoDroit.start();
-    positionClic = cv::Point(0, 0);
-    positionLissee = cv::Point(0, 0);
-    historique.clear();
 }
 
 cv::Point Etat3::calculCentre(AAC::Controller* controller)
@@ -135,29 +129,14 @@ Etat3::Classe Etat3::rayon(AAC::Controller* controller)
     return classeRayon(r, controller->getRayonGauche(), controller->getRayonDroit());
 }
 
-// The first centroid fills the whole window, so smoothing starts from where the hand is.
 void Etat3::updateListePoints(const cv::Point& centre)
 {
-    int n = historique.size();
-    while (n <= tailleFenetre) {
-        historique.prepend(centre);
-        ++n;
-    }
-    historique.removeLast();
+    lissage.ajoute(centre);
 }
 
 cv::Point Etat3::moyenneListePoints()
 {
-    int sx = 0;
-    int sy = 0;
-    for (const cv::Point& p : historique) {
-        sx += p.x;
-        sy += p.y;
-    }
-    if (historique.isEmpty())
-        return cv::Point(0, 0);
-    const int n = historique.size();
-    return cv::Point(sx / n, sy / n);
+    return lissage.moyenne();
 }
 
 void Etat3::execute(AAC::Controller* controller)

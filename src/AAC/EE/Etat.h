@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AAC/EE/Lissage.h"
+
 #include <QElapsedTimer>
 #include <QVector>
 #include <QtGlobal>
@@ -91,24 +93,25 @@ public:
     // Spread class of a radius; ENSEMBLE wins when both thresholds hold.
     static Classe classeRayon(double r, double rayonGauche, double rayonDroit);
 
-    QVector<cv::Point> getHistorique() const { return historique; }
+    QVector<cv::Point> getHistorique() const { return lissage.historique(); }
+    Lissage& getLissage() { return lissage; }
     cv::Point getPositionLissee() const { return positionLissee; }
     cv::Point getPositionClic() const { return positionClic; }
 
-    // Tests only: brings the state and both button flags back to those of a newly created
-    // instance whose timers read the given clock (null: the system clock).
-    void resetForTests(const Clock* clock = nullptr);
+    // Where the press timers read the time; null means the system clock. Both timers restart
+    // on it, as in a newly created state. Tests hand in a manual clock, as they hand the
+    // camera device a capture factory.
+    void setClock(const Clock* clock);
 
 private:
     Etat3();
     static Etat3* _instance;
 
-    int tailleFenetre;
     Chronometre chronoGauche;
     Chronometre chronoDroit;
     cv::Point positionClic;
     cv::Point positionLissee;
-    QVector<cv::Point> historique;
+    Lissage lissage;
 };
 
 } // namespace EE
