@@ -2,6 +2,7 @@
 #include "support/CalibrageExemple.h"
 #include "support/ManualClock.h"
 #include "support/RecordingBackend.h"
+#include "support/ReferenceDetection.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
 #include "support/XPointer.h"
@@ -16,6 +17,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -31,16 +33,23 @@ const int attente = 30000;
 // picture), and at B with the LEDs drawn together or spread apart.
 enum Scene { REPOS_A, REPOS_B, ENSEMBLE_B, ECARTE_B };
 
-cv::Mat image(Scene s)
+std::vector<cv::Point> leds(Scene s)
 {
     const cv::Point centre(s == REPOS_A ? 280 : 360, 300);
     const int k = s == ENSEMBLE_B ? 2 : s == ECARTE_B ? 10 : 5;
     const std::vector<cv::Point> offsets = {{0, -4 * k}, {-7 * k / 2, 2 * k}, {7 * k / 2, 2 * k}};
-    std::vector<cv::Point> leds;
+    std::vector<cv::Point> out;
     for (const cv::Point& o : offsets)
-        leds.push_back(centre + o);
+        out.push_back(centre + o);
+    return out;
+}
+
+const QVector<QPoint> couleurs = {{200, 255}, {150, 255}, {150, 255}};
+
+cv::Mat image(Scene s)
+{
     cv::Mat f = OrvTest::darkFrame();
-    OrvTest::drawLeds(f, leds, 3, cv::Scalar(200, 200, 230));
+    OrvTest::drawLeds(f, leds(s), 3, cv::Scalar(200, 200, 230));
     return f;
 }
 
@@ -82,16 +91,28 @@ class TestPipeline : public QObject {
 
     Display* dpy = nullptr;
 
-    // The same analysis the capture thread makes, for the positions to expect.
+    // Where the tracking must put a scene's LEDs, without the analyzer: each LED's blob, as
+    // the plain OpenCV chain finds it, is centred on the LED drawn there; its reference point
+    // lies at the middle of its width, half its height below its bottom edge less the
+    // reference's rise; mirrored, less the origin offset, scaled and truncated.
     Vue voir(Scene s)
     {
-        AAC::Analyzer a;
-        a.setScreenSize(QPoint(1280, 800));
-        a.update(QPoint(640, 480));
-        a.analyze(image(s));
         Vue v;
-        v.n = a.getPoints();
-        const QVector<cv::Point> p = a.getListePoints();
+        const std::vector<cv::Point> attendues = leds(s);
+        QVector<cv::Point> p;
+        for (const cv::Rect& r : OrvTest::referenceBlobs(image(s), couleurs)) {
+            const cv::Point milieu(r.x + r.width / 2, r.y + r.height / 2);
+            if (std::find(attendues.begin(), attendues.end(), milieu) == attendues.end())
+                return v;
+            const int rx = r.x + r.width / 2;
+            const int ry = r.y + r.height + r.height / 2 - AAC::Reglages::REMONTEE_REFERENCE;
+            const double sx = ((640 - rx) - Exemple::ORIGINE_X) * Exemple::COEFFICIENT_X;
+            const double sy = (ry - Exemple::ORIGINE_Y) * Exemple::COEFFICIENT_Y;
+            if (sx < 0 || sy < 0 || sx > 1280 || sy > 800)
+                return v; // the scenes stay on the screen, away from its clamped edges
+            p << cv::Point(int(sx), int(sy));
+        }
+        v.n = p.size();
         if (v.n != 3)
             return v;
         v.centre = cv::Point((p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3);
@@ -129,7 +150,7 @@ private slots:
         console = std::make_unique<OrvTest::CoutRecorder>();
         dir = std::make_unique<OrvTest::CalibrationDir>();
         QVERIFY(dir->isValid());
-        QVERIFY(dir->writeColours("200 255 150 255 150 255\n"));
+        QVERIFY(dir->writeColours("200 255 150 255 150 255\n")); // couleurs
         QVERIFY(dir->writeMovement(Exemple::centres));
         camera = std::make_unique<OrvTest::CameraScope>([this]() -> cv::VideoCapture* {
             return new OrvTest::SyntheticCamera([this](int, cv::Mat& f) {

@@ -19,6 +19,14 @@ const QPoint ecran(1280, 800);
 constexpr double RAYON_GAUCHE = 29.5653;
 constexpr double RAYON_DROIT = 73.9133;
 
+// Its mapping, worked out by hand: the origin offset is twice the centres' mean distance
+// from their centroid (315, 216) per axis, (2 x 10, 2 x 46 / 3); 70 % of the field spans the
+// screen, 1280 / 448 and 800 / 336 screen pixels per webcam pixel.
+constexpr double ORIGINE_X = 20.0;
+constexpr double ORIGINE_Y = 92.0 / 3.0;
+constexpr double COEFFICIENT_X = 1280.0 / 448.0;
+constexpr double COEFFICIENT_Y = 800.0 / 336.0;
+
 // The controller's two lines at the start of each run.
 inline QString ligneRayonGauche()
 {
