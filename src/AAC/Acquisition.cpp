@@ -2,6 +2,7 @@
 
 #include "AAC/Analyzer.h"
 #include "AAC/Controller.h"
+#include "AAC/Reglages.h"
 #include "Kep/Device.h"
 
 #include <QDeadlineTimer>
@@ -88,7 +89,7 @@ void Acquisition::run()
                 }
                 images = true;
                 analyzer->analyze(frame);
-                QThread::msleep(40);
+                QThread::msleep(Reglages::PAUSE_IMAGE_MS);
                 state.siArret([this] {
                     arreteControleurEtAttend();
                     device->setState(false);

@@ -1,5 +1,6 @@
 #include "AAC/Analyzer.h"
 
+#include "AAC/Reglages.h"
 #include "Orv/Tools.h"
 
 #include <QMutexLocker>
@@ -13,9 +14,6 @@
 namespace AAC {
 
 namespace {
-
-const char* const fichierCouleurs = "calibrage/calibrageCouleurs.orv";
-const char* const fichierMouvement = "calibrage/calibrageMouvement.orv";
 
 struct Centre {
     std::int64_t x;
@@ -55,16 +53,15 @@ void Analyzer::setScreenSize(const QPoint& size)
 
 // Reads one calibration file through the checking reader; a file that is gone, unreadable
 // or damaged ends the loading with one diagnostic line naming it.
-bool Analyzer::charge(const char* fichier, Orv::Tools::Calibrage nature, QVector<QPoint>& points)
+bool Analyzer::charge(const QString& chemin, Orv::Tools::Calibrage nature, QVector<QPoint>& points)
 {
-    const Orv::Tools::EtatCalibrage etat =
-        Orv::Tools::Divers::verifiePoints(QString::fromUtf8(fichier), nature, &points);
+    const Orv::Tools::EtatCalibrage etat = Orv::Tools::Divers::verifiePoints(chemin, nature, &points);
     if (etat == Orv::Tools::EtatCalibrage::VALIDE)
         return true;
-    defaut = {nature, etat, QString::fromUtf8(fichier)};
+    defaut = {nature, etat, chemin};
     std::cout << (etat == Orv::Tools::EtatCalibrage::ENDOMMAGE ? "Calibrage endommage : "
                                                                 : "Calibrage illisible : ")
-              << fichier << std::endl;
+              << qPrintable(chemin) << std::endl;
     return false;
 }
 
@@ -73,11 +70,9 @@ bool Analyzer::update(const QPoint& webcamResolution)
     resolutionWebcam = webcamResolution;
     defaut = DefautCalibrage();
 
-    if (!charge(fichierCouleurs, Orv::Tools::Calibrage::COULEURS, couleurs))
-        return false;
-
     QVector<QPoint> mouvement;
-    if (!charge(fichierMouvement, Orv::Tools::Calibrage::MOUVEMENT, mouvement)) {
+    if (!charge(Orv::Tools::Fichiers::couleurs(), Orv::Tools::Calibrage::COULEURS, couleurs) ||
+        !charge(Orv::Tools::Fichiers::mouvement(), Orv::Tools::Calibrage::MOUVEMENT, mouvement)) {
         couleurs.clear();
         return false;
     }
@@ -88,12 +83,14 @@ bool Analyzer::update(const QPoint& webcamResolution)
     if (resolutionWebcam.x() == 0 || resolutionWebcam.y() == 0) {
         coefficient = QPointF(1.0, 1.0);
     } else {
-        coefficient = QPointF(double(resolutionEcran.x()) / (0.7 * resolutionWebcam.x()),
-                              double(resolutionEcran.y()) / (0.7 * resolutionWebcam.y()));
+        coefficient =
+            QPointF(double(resolutionEcran.x()) / (Reglages::CHAMP_UTILE * resolutionWebcam.x()),
+                    double(resolutionEcran.y()) / (Reglages::CHAMP_UTILE * resolutionWebcam.y()));
     }
 
     QVector<QPoint> mouvementBis;
-    if (!charge(fichierMouvement, Orv::Tools::Calibrage::MOUVEMENT, mouvementBis)) {
+    if (!charge(Orv::Tools::Fichiers::mouvement(), Orv::Tools::Calibrage::MOUVEMENT,
+                mouvementBis)) {
         couleurs.clear();
         return false;
     }
@@ -137,8 +134,8 @@ void Analyzer::calculRayonC(QVector<QPoint> centres)
     }
     const double r = somme / 3.0;
     rayonC.append(r);
-    rayonC.append(0.5 * r * coefficient.x());
-    rayonC.append(1.5 * r * coefficient.y());
+    rayonC.append(Reglages::FACTEUR_ENSEMBLE * r * coefficient.x());
+    rayonC.append(Reglages::FACTEUR_ECARTE * r * coefficient.y());
 }
 
 QVector<double> Analyzer::getRayonC()
@@ -171,7 +168,7 @@ void Analyzer::analyze(const cv::Mat& frame)
     pointsImage.resize(0);
     for (const cv::Rect& r : blobs) {
         const int rx = r.x + r.width / 2;
-        const int ry = r.y + r.height + r.height / 2 - 60;
+        const int ry = r.y + r.height + r.height / 2 - Reglages::REMONTEE_REFERENCE;
         const double sx = ((resolutionWebcam.x() - rx) - origine.x()) * coefficient.x();
         const double sy = (ry - origine.y()) * coefficient.y();
         pointsImage.append(

@@ -51,7 +51,7 @@ public:
     QVector<double> getRayonC();
 
 private:
-    bool charge(const char* fichier, Orv::Tools::Calibrage nature, QVector<QPoint>& points);
+    bool charge(const QString& chemin, Orv::Tools::Calibrage nature, QVector<QPoint>& points);
 
     DefautCalibrage defaut;
     QPoint resolutionEcran;

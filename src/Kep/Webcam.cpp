@@ -1,5 +1,6 @@
 #include "Kep/Webcam.h"
 
+#include "AAC/Reglages.h"
 #include "Kep/Device.h"
 #include "Kep/Display.h"
 
@@ -56,7 +57,7 @@ void Webcam::run()
             montree = true;
             emit premiereImage();
         }
-        QThread::msleep(40);
+        QThread::msleep(AAC::Reglages::PAUSE_IMAGE_MS);
         etatWebcam.siArret([this] { device->setState(false); });
     }
     device->stop();

@@ -1,5 +1,6 @@
 #include "Orv/Tray.h"
 
+#include "AAC/Reglages.h"
 #include "Orv/Affichage.h"
 #include "Orv/Tools.h"
 #include "UI/UIKep.h"
@@ -7,8 +8,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
@@ -25,8 +24,6 @@ const char* const iconeVerte = ":/images/icone_verte.png";
 const char* const iconeMauve = ":/images/icone_mauve.png";
 const char* const iconeJaune = ":/images/icone_jaune.png";
 const char* const iconeRouge = ":/images/icone_rouge.png";
-const int dureeMessage = 5000;
-
 Tray::FinForcee& finForcee()
 {
     static Tray::FinForcee fin;
@@ -249,7 +246,7 @@ void Tray::suiviTermine(quint64 numero, AAC::Acquisition::Fin fin, const QString
     // Only a run the tray did not stop ends by itself, so the tray still shows it running.
     montreArret();
     afficheMessage(QString::fromUtf8("Orvane"), messageFin(fin, fichier), QSystemTrayIcon::Warning,
-                   dureeMessage);
+                   AAC::Reglages::DUREE_BULLE_MS);
 }
 
 void Tray::acquisitionFinie(quint64 numero)
@@ -340,11 +337,9 @@ void Tray::terminateCalibrate()
     calibrateAction->setEnabled(true);
 
     const EtatCalibrage etatCouleurs = Orv::Tools::Divers::verifiePoints(
-        QDir::currentPath() + QString::fromUtf8("/calibrage/calibrageCouleurs.orv"),
-        Orv::Tools::Calibrage::COULEURS);
+        Orv::Tools::Fichiers::couleurs(), Orv::Tools::Calibrage::COULEURS);
     const EtatCalibrage etatMouvement = Orv::Tools::Divers::verifiePoints(
-        QDir::currentPath() + QString::fromUtf8("/calibrage/calibrageMouvement.orv"),
-        Orv::Tools::Calibrage::MOUVEMENT);
+        Orv::Tools::Fichiers::mouvement(), Orv::Tools::Calibrage::MOUVEMENT);
     // A file that does not hold a calibration counts as missing, and its balloon says so.
     const bool couleurs = etatCouleurs == EtatCalibrage::VALIDE;
     const bool mouvement = etatMouvement == EtatCalibrage::VALIDE;
@@ -352,9 +347,9 @@ void Tray::terminateCalibrate()
     const QString titre = QString::fromUtf8("Orvane");
     const auto message = [&](const QString& texte, QSystemTrayIcon::MessageIcon icone) {
         if (defauts.isEmpty())
-            afficheMessage(titre, texte, icone, dureeMessage);
+            afficheMessage(titre, texte, icone, AAC::Reglages::DUREE_BULLE_MS);
         else
-            afficheMessage(titre, defauts, QSystemTrayIcon::Warning, dureeMessage);
+            afficheMessage(titre, defauts, QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
     };
 
     if (couleurs && mouvement) {

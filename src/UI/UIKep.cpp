@@ -5,10 +5,10 @@
 #include "Kep/Seuil.h"
 #include "Kep/Webcam.h"
 #include "Orv/Sauvegarde.h"
+#include "Orv/Tools.h"
 
 #include <QCloseEvent>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -94,9 +94,8 @@ const char* const texteEchec = "Le calibrage n'a pas pu être enregistré, consu
 // Writes one calibration line of three pairs. Through a save file, so that the previous
 // calibration stays intact unless the whole new line has reached the disk; the folder is
 // synced after the rename, so that the new name is on the disk too.
-bool ecrireCalibrage(const QString& nom, const QPoint (&paires)[3])
+bool ecrireCalibrage(const QString& chemin, const QPoint (&paires)[3])
 {
-    const QString chemin = QDir::currentPath() + QStringLiteral("/calibrage/") + nom;
     Orv::Sauvegarde::effaceRestes(chemin);
     QSaveFile file(chemin);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -359,7 +358,7 @@ bool UIKep::sauvegarde1()
 {
     const Kep::Tools::Individu individu = *seuil->getIndividu();
     const QPoint paires[3] = {individu.rouge, individu.vert, individu.bleu};
-    return ecrireCalibrage(QStringLiteral("calibrageCouleurs.orv"), paires);
+    return ecrireCalibrage(Orv::Tools::Fichiers::couleurs(), paires);
 }
 
 bool UIKep::sauvegarde2()
@@ -367,7 +366,7 @@ bool UIKep::sauvegarde2()
     QPoint paires[3];
     for (int i = 0; i < 3; ++i)
         paires[i] = displayMouvement->rectangles[i]->rectangle().center();
-    return ecrireCalibrage(QStringLiteral("calibrageMouvement.orv"), paires);
+    return ecrireCalibrage(Orv::Tools::Fichiers::mouvement(), paires);
 }
 
 bool UIKep::arrete(int delaiMs)
