@@ -103,6 +103,13 @@ struct Cameras {
     }
 };
 
+// Waits for n releases of the semaphore while the GUI thread goes on handling events, as a
+// user's tray would: a start chosen while the previous run was ending is made then.
+bool attend(QSemaphore& s, int n)
+{
+    return QTest::qWaitFor([&] { return s.tryAcquire(n, 5); }, attente);
+}
+
 QAction* action(Orv::Tray& tray, const char* name)
 {
     return tray.findChild<QAction*>(QString::fromLatin1(name));
@@ -208,13 +215,13 @@ private slots:
             case AvantOuverture:
                 break;
             case PendantOuverture:
-                atteint = cameras.ouvertes.tryAcquire(1, attente);
+                atteint = attend(cameras.ouvertes, 1);
                 break;
             case PremiereImage:
-                atteint = cameras.images.tryAcquire(1, attente);
+                atteint = attend(cameras.images, 1);
                 break;
             case EnPleineImage:
-                atteint = cameras.images.tryAcquire(1 + images, attente);
+                atteint = attend(cameras.images, 1 + images);
                 break;
             case NombreMoments:
                 break;
@@ -225,8 +232,8 @@ private slots:
             QCOMPARE(startStop->text(), QStringLiteral("&Start"));
             ++parMoment[moment];
 
-            // No event has been handled since the start, so the tray still holds the run's
-            // objects, whether or not its thread has ended yet.
+            // The run was not asked to stop before now, and no event has been handled since,
+            // so the tray still holds its objects, whether or not its thread has ended yet.
             Restes restes;
             if (cameras.faites > faitesAvant) {
                 auto* acquisition = qobject_cast<AAC::Acquisition*>(cameras.dernierOuvreur());
@@ -243,6 +250,9 @@ private slots:
                 OrvTest::liveWorkerThreads().isEmpty(),
                 qPrintable(ici + QStringLiteral(": ") + OrvTest::liveWorkerThreads().join(' ')),
                 attente);
+            // The thread said it had ended before it went: the tray hears of it now, so that
+            // the next cycle starts from a tray that holds no run.
+            QCoreApplication::processEvents();
         }
         for (int m = 0; m < NombreMoments; ++m)
             QVERIFY2(parMoment[m] > 0, nomsMoments[m]);

@@ -32,41 +32,45 @@ Tray::FinForcee& finForcee()
 
 using Orv::Tools::EtatCalibrage;
 
-// "le calibrage des couleurs est endommagé", or empty when the file holds a calibration or
-// simply is not there.
-QString defaut(const char* calibrage, EtatCalibrage etat)
+// What is wrong with a file, or empty when it holds a calibration or simply is not there.
+const char* probleme(EtatCalibrage etat, bool pluriel)
 {
     if (etat == EtatCalibrage::ENDOMMAGE)
-        return QString::fromUtf8(calibrage) + QString::fromUtf8(" est endommagé");
+        return pluriel ? "endommagés" : "endommagé";
     if (etat == EtatCalibrage::ILLISIBLE)
-        return QString::fromUtf8(calibrage) + QString::fromUtf8(" est illisible");
-    return QString();
+        return pluriel ? "illisibles" : "illisible";
+    return "";
 }
 
 // The balloon of a check that found a file it cannot use: which calibration, what is wrong
 // with it, and what is left to do. Empty when nothing is damaged or unreadable.
 QString messageDefauts(EtatCalibrage couleurs, EtatCalibrage mouvement)
 {
-    const QString c = defaut("le calibrage des couleurs", couleurs);
-    const QString m = defaut("le calibrage du mouvement", mouvement);
-    if (c.isEmpty() && m.isEmpty())
-        return QString();
-    QString faire;
-    if (!c.isEmpty() && !m.isEmpty())
+    const QString c = QString::fromUtf8(probleme(couleurs, false));
+    const QString m = QString::fromUtf8(probleme(mouvement, false));
+    QString quoi;
+    QString faire = QString::fromUtf8("le refaire");
+    if (!c.isEmpty() && !m.isEmpty()) {
+        quoi = couleurs == mouvement
+                   ? QString::fromUtf8("les calibrages des couleurs et du mouvement sont %1")
+                         .arg(QString::fromUtf8(probleme(couleurs, true)))
+                   : QString::fromUtf8("le calibrage des couleurs est %1 et le calibrage du "
+                                       "mouvement est %2")
+                         .arg(c, m);
         faire = QString::fromUtf8("les refaire");
-    else if (!c.isEmpty())
-        faire = mouvement == EtatCalibrage::ABSENT
-                    ? QString::fromUtf8("le refaire et calibrer le mouvement")
-                    : QString::fromUtf8("le refaire");
-    else
-        faire = couleurs == EtatCalibrage::ABSENT
-                    ? QString::fromUtf8("le refaire et calibrer les couleurs")
-                    : QString::fromUtf8("le refaire");
-    const QString quoi = !c.isEmpty() && !m.isEmpty() ? c + QString::fromUtf8(" et ") + m
-                                                      : c + m;
-    return QString::fromUtf8("Attention, ") + quoi +
-           QString::fromUtf8(" : pour pouvoir utiliser Orvane vous devez ") + faire +
-           QStringLiteral(".");
+    } else if (!c.isEmpty()) {
+        quoi = QString::fromUtf8("le calibrage des couleurs est %1").arg(c);
+        if (mouvement == EtatCalibrage::ABSENT)
+            faire += QString::fromUtf8(" et calibrer le mouvement");
+    } else if (!m.isEmpty()) {
+        quoi = QString::fromUtf8("le calibrage du mouvement est %1").arg(m);
+        if (couleurs == EtatCalibrage::ABSENT)
+            faire += QString::fromUtf8(" et calibrer les couleurs");
+    } else {
+        return QString();
+    }
+    return QString::fromUtf8("Attention, %1 : pour pouvoir utiliser Orvane vous devez %2.")
+        .arg(quoi, faire);
 }
 
 // The balloon of a run that ended by itself.
