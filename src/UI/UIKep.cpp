@@ -96,7 +96,9 @@ const char* const texteEchec = "Le calibrage n'a pas pu être enregistré, consu
 // synced after the rename, so that the new name is on the disk too.
 bool ecrireCalibrage(const QString& chemin, const QPoint (&paires)[3])
 {
-    Orv::Sauvegarde::effaceRestes(chemin);
+    // A save killed before its rename leaves its temporary file; any earlier one goes now.
+    Orv::Sauvegarde::effaceRestes(Orv::Tools::Fichiers::couleurs());
+    Orv::Sauvegarde::effaceRestes(Orv::Tools::Fichiers::mouvement());
     QSaveFile file(chemin);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
