@@ -189,8 +189,7 @@ class TestFaultsCalibration : public QObject {
     // The run ends before the controller starts, with one line naming the file; the camera
     // is released, no gesture was made, and the tray is back to the ready state with the
     // balloon that names the calibration. Once the files are back, the next start tracks.
-    void finSurCalibrage(Suivi& s, const QString& fichier, const char* ligne,
-                         const QString& ballon)
+    void finSurCalibrage(Suivi& s, const QString& fichier, const char* ligne, const QString& ballon)
     {
         QTRY_VERIFY_WITH_TIMEOUT(s.cameras.faites == 1 && s.cameras.detruites == 1, attente);
         QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);

@@ -117,11 +117,11 @@ QStringList sousStrace(const QString& dossier, const QStringList& options, bool 
     env.insert(QString::fromLatin1(dossierSurveille), dossier);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral("strace"),
-            QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log} +
-                options +
-                QStringList{QCoreApplication::applicationFilePath(),
-                            QStringLiteral("uneSauvegarde")});
+    p.start(
+        QStringLiteral("strace"),
+        QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log} +
+            options +
+            QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("uneSauvegarde")});
     const bool fini = p.waitForFinished(attente);
     // Killed by the injected signal, strace itself ends with the signal's code.
     *ok = fini && (tue ? p.exitCode() == 128 + SIGKILL || p.exitStatus() == QProcess::CrashExit
@@ -173,18 +173,22 @@ private slots:
         QVERIFY(dir.isValid());
         bool ok = false;
         const QStringList log = sousStrace(
-            dir.path(), {QStringLiteral("-e"), QStringLiteral("trace=openat,linkat,rename,renameat,renameat2,fsync,fdatasync")},
+            dir.path(),
+            {QStringLiteral("-e"),
+             QStringLiteral("trace=openat,linkat,rename,renameat,renameat2,fsync,fdatasync")},
             false, &ok);
         QVERIFY(ok);
         QCOMPARE(contenu(dir.path() + QStringLiteral("/calibrage/calibrageMouvement.orv")),
                  QByteArray("0 0 0 0 0 0\n"));
 
         // The second save: the line that gives the file its name, the syncs around it.
-        static const QRegularExpression renomme(QStringLiteral(
-            "(?:rename|renameat2?)\\(.*\"([^\"]*/calibrageMouvement\\.orv\\.[^\"/]*)\".*\"[^\"]*calibrageMouvement\\.orv\"[^)]*\\)\\s+= 0"));
+        static const QRegularExpression renomme(
+            QStringLiteral("(?:rename|renameat2?)\\(.*\"([^\"]*/calibrageMouvement\\.orv\\.[^\"/"
+                           "]*)\".*\"[^\"]*calibrageMouvement\\.orv\"[^)]*\\)\\s+= 0"));
         static const QRegularExpression dossierOuvert(QStringLiteral(
             "openat\\(AT_FDCWD, \"([^\"]*)\", [^)]*O_DIRECTORY[^)]*\\)\\s+= (\\d+)"));
-        static const QRegularExpression synchro(QStringLiteral("\\b(fsync|fdatasync)\\((\\d+)\\)\\s+= 0"));
+        static const QRegularExpression synchro(
+            QStringLiteral("\\b(fsync|fdatasync)\\((\\d+)\\)\\s+= 0"));
         int rename = -1;
         QString temporaire;
         for (int i = 0; i < log.size(); ++i) {
@@ -239,12 +243,13 @@ private slots:
         bool ok = false;
         sousStrace(dir.path(),
                    {QStringLiteral("-e"), QStringLiteral("trace=rename,renameat,renameat2"),
-                    QStringLiteral("-e"), QStringLiteral("inject=rename,renameat,renameat2:signal=KILL")},
+                    QStringLiteral("-e"),
+                    QStringLiteral("inject=rename,renameat,renameat2:signal=KILL")},
                    true, &ok);
         QVERIFY(ok);
         QDir calibrage(Fichiers::dossierCalibrage());
-        const QStringList restes = calibrage.entryList(
-            {QStringLiteral("calibrageMouvement.orv.*")}, QDir::Files | QDir::Hidden);
+        const QStringList restes = calibrage.entryList({QStringLiteral("calibrageMouvement.orv.*")},
+                                                       QDir::Files | QDir::Hidden);
         QCOMPARE(restes.size(), 1);
         // The first save had finished; the second one's line is whole in its temporary file.
         QCOMPARE(contenu(Fichiers::mouvement()), QByteArray("0 0 0 0 0 0\n"));

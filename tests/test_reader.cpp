@@ -127,8 +127,9 @@ private slots:
             << QByteArray("\n\t312  240\r\n\n355\t198 398\r\n236") << M << ok;
         QTest::newRow("no final line feed") << QByteArray("200 255 0 120 0 90") << C << ok;
         QTest::newRow("signs") << QByteArray("+312 -240 355 198 398 -0\n") << M << ok;
-        QTest::newRow("UTF-8 byte-order mark")
-            << QByteArray("\xef\xbb\xbf" "200 255 0 120 0 90\n") << C << ok;
+        QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xef\xbb\xbf"
+                                                             "200 255 0 120 0 90\n")
+                                               << C << ok;
         QTest::newRow("UTF-16 with its byte-order mark")
             << utf16("200 255 0 120 0 90\n", true) << C << ok;
         // The colour search's ends: one or two past 0..255 where a channel holds one value.
@@ -157,7 +158,10 @@ private slots:
         QTest::newRow("hexadecimal") << QByteArray("0x1F 240 355 198 398 236\n") << M << bad;
         QTest::newRow("UTF-16 without byte-order mark")
             << utf16("200 255 0 120 0 90\n", false) << C << bad;
-        QTest::newRow("a NUL byte") << QByteArray("312 240 355 198 398 2\0" "36\n", 24) << M << bad;
+        QTest::newRow("a NUL byte") << QByteArray("312 240 355 198 398 2\0"
+                                                  "36\n",
+                                                  24)
+                                    << M << bad;
         QTest::newRow("binary") << QByteArray("\x00\xff\x7f\x80 \x01\x02", 7) << M << bad;
         // Damaged colours: not intervals, lowest first, within what the search writes.
         QTest::newRow("colour upside down") << QByteArray("255 200 0 120 0 90\n") << C << bad;

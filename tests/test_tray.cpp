@@ -145,7 +145,8 @@ Kep::Device::CaptureFactory cameraFactory(std::shared_ptr<CameraLog> log)
             log->openers.append(QThread::currentThread());
         }
         const int nowOpen = ++log->open;
-        for (int most = log->mostOpen; nowOpen > most && !log->mostOpen.compare_exchange_weak(most, nowOpen);) {
+        for (int most = log->mostOpen;
+             nowOpen > most && !log->mostOpen.compare_exchange_weak(most, nowOpen);) {
         }
         const int limit = log->framesPerCamera;
         auto* camera = new OrvTest::SyntheticCamera([limit, log](int index, cv::Mat& frame) {
@@ -379,33 +380,43 @@ private slots:
         const QByteArray movement = "312 240 355 198 398 236\n";
         const auto warning = [](const char* text) { return QString::fromUtf8(text); };
         const int w = QSystemTrayIcon::Warning;
-        QTest::newRow("colour file empty") << QByteArray() << movement << jaune
+        QTest::newRow("colour file empty")
+            << QByteArray() << movement << jaune
             << warning("Attention, le calibrage des couleurs est endommagé : pour pouvoir utiliser "
-                       "Orvane vous devez le refaire.") << w;
-        QTest::newRow("movement file of words") << colour << QByteArray("n'importe quoi") << jaune
+                       "Orvane vous devez le refaire.")
+            << w;
+        QTest::newRow("movement file of words")
+            << colour << QByteArray("n'importe quoi") << jaune
             << warning("Attention, le calibrage du mouvement est endommagé : pour pouvoir "
-                       "utiliser Orvane vous devez le refaire.") << w;
+                       "utiliser Orvane vous devez le refaire.")
+            << w;
         QTest::newRow("a decimal number, movement missing")
             << QByteArray("1.5 255 0 120 0 90\n") << QByteArray("<none>") << rouge
             << warning("Attention, le calibrage des couleurs est endommagé : pour pouvoir utiliser "
-                       "Orvane vous devez le refaire et calibrer le mouvement.") << w;
+                       "Orvane vous devez le refaire et calibrer le mouvement.")
+            << w;
         QTest::newRow("a number past int, colour missing")
             << QByteArray("<none>") << QByteArray("99999999999999999999 240 355 198 398 236\n")
             << rouge
             << warning("Attention, le calibrage du mouvement est endommagé : pour pouvoir "
-                       "utiliser Orvane vous devez le refaire et calibrer les couleurs.") << w;
+                       "utiliser Orvane vous devez le refaire et calibrer les couleurs.")
+            << w;
         QTest::newRow("both damaged")
             << QByteArray("0 300 0 120 0 90\n") << QByteArray("312 240 355 198 398") << rouge
             << warning("Attention, les calibrages des couleurs et du mouvement sont endommagés : "
-                       "pour pouvoir utiliser Orvane vous devez les refaire.") << w;
-        QTest::newRow("colour a FIFO") << QByteArray("<fifo>") << movement << jaune
+                       "pour pouvoir utiliser Orvane vous devez les refaire.")
+            << w;
+        QTest::newRow("colour a FIFO")
+            << QByteArray("<fifo>") << movement << jaune
             << warning("Attention, le calibrage des couleurs est illisible : pour pouvoir utiliser "
-                       "Orvane vous devez le refaire.") << w;
+                       "Orvane vous devez le refaire.")
+            << w;
         QTest::newRow("colour a FIFO, movement damaged")
             << QByteArray("<fifo>") << QByteArray("1 2 3") << rouge
             << warning("Attention, le calibrage des couleurs est illisible et le calibrage du "
                        "mouvement est endommagé : pour pouvoir utiliser Orvane vous devez les "
-                       "refaire.") << w;
+                       "refaire.")
+            << w;
         QTest::newRow("ends past 0 and 255 that the search writes")
             << QByteArray("-1 256 -2 257 254 255\n") << movement << bleue
             << warning("Vous pouvez maintenant utiliser Orvane") << int(QSystemTrayIcon::NoIcon);
@@ -512,9 +523,10 @@ private slots:
         QTest::addColumn<int>("frames");
         QTest::addColumn<bool>("removeColourFile");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no frame at all") << 0 << false
-                                         << QString::fromUtf8("Attention, aucune webcam n'a pu "
-                                                              "être ouverte : le suivi est arrêté.");
+        QTest::newRow("no frame at all")
+            << 0 << false
+            << QString::fromUtf8("Attention, aucune webcam n'a pu "
+                                 "être ouverte : le suivi est arrêté.");
         QTest::newRow("camera stops delivering")
             << 4 << false
             << QString::fromUtf8("Attention, la webcam n'envoie plus d'images : le suivi est "

@@ -26,12 +26,12 @@ public:
     // camera did meanwhile; the others ended by themselves.
     enum Fin {
         ARRET_DEMANDE,
-        WEBCAM_ABSENTE,        // no camera could be opened, or it gave no first frame
-        WEBCAM_PERDUE,         // the camera stopped giving frames during tracking
-        COULEURS_ILLISIBLES,   // the colour calibration file is gone or cannot be read
-        MOUVEMENT_ILLISIBLE,   // the movement calibration file is gone or cannot be read
-        COULEURS_ENDOMMAGEES,  // the colour calibration file does not hold a calibration
-        MOUVEMENT_ENDOMMAGE    // the movement calibration file does not hold a calibration
+        WEBCAM_ABSENTE,       // no camera could be opened, or it gave no first frame
+        WEBCAM_PERDUE,        // the camera stopped giving frames during tracking
+        COULEURS_ILLISIBLES,  // the colour calibration file is gone or cannot be read
+        MOUVEMENT_ILLISIBLE,  // the movement calibration file is gone or cannot be read
+        COULEURS_ENDOMMAGEES, // the colour calibration file does not hold a calibration
+        MOUVEMENT_ENDOMMAGE   // the movement calibration file does not hold a calibration
     };
     Q_ENUM(Fin)
 

@@ -55,12 +55,13 @@ void Analyzer::setScreenSize(const QPoint& size)
 // or damaged ends the loading with one diagnostic line naming it.
 bool Analyzer::charge(const QString& chemin, Orv::Tools::Calibrage nature, QVector<QPoint>& points)
 {
-    const Orv::Tools::EtatCalibrage etat = Orv::Tools::Divers::verifiePoints(chemin, nature, &points);
+    const Orv::Tools::EtatCalibrage etat =
+        Orv::Tools::Divers::verifiePoints(chemin, nature, &points);
     if (etat == Orv::Tools::EtatCalibrage::VALIDE)
         return true;
     defaut = {nature, etat, chemin};
     std::cout << (etat == Orv::Tools::EtatCalibrage::ENDOMMAGE ? "Calibrage endommage : "
-                                                                : "Calibrage illisible : ")
+                                                               : "Calibrage illisible : ")
               << qPrintable(chemin) << std::endl;
     return false;
 }

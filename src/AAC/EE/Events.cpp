@@ -45,7 +45,8 @@ EventBackend* Events::getBackend()
 cv::Point Events::dernierePosition()
 {
     const std::uint64_t v = derniere.load(std::memory_order_relaxed);
-    return cv::Point(int(std::int32_t(std::uint32_t(v >> 32))), int(std::int32_t(std::uint32_t(v))));
+    return cv::Point(int(std::int32_t(std::uint32_t(v >> 32))),
+                     int(std::int32_t(std::uint32_t(v))));
 }
 
 Position Events::cvtPoint(cv::Point p)
