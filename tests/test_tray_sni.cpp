@@ -22,7 +22,7 @@ namespace {
 
 const int attente = 20000;
 
-using OrvTest::MenuEntry;
+using OrvTest::idOf;
 using OrvTest::menuOf;
 using OrvTest::Notification;
 
@@ -33,14 +33,6 @@ const QString sansCouleurs = QString::fromUtf8(
     "Attention, pour pouvoir utiliser Orvane vous devez calibrer les couleurs.");
 const QString sansCalibrage =
     QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage.");
-
-int idOf(const QList<MenuEntry>& entries, const QString& label)
-{
-    for (const MenuEntry& e : entries)
-        if (e.label == label)
-            return e.id;
-    return -1;
-}
 
 QByteArray runTool(const QString& program, const QStringList& args)
 {
@@ -108,26 +100,6 @@ void checkBalloon(const Notification& n, const Etat& etat,
     QCOMPARE(n.actions, QStringList());
 }
 
-// Waits until the item shows the icon and the menu, and compares both, so that a failure
-// shows what was there at the end.
-void checkState(const OrvTest::TrayItem& item, const QString& icon, const QStringList& menu)
-{
-    QString shown;
-    QStringList entries;
-    // The comparisons below say what differs when the wait runs out.
-    (void)QTest::qWaitFor(
-        [&] {
-            shown = OrvTest::nomIcone(item.iconPixmap(32));
-            entries = OrvTest::describe(item.menu());
-            return shown == icon && entries == menu;
-        },
-        attente);
-    QCOMPARE(shown, icon);
-    QCOMPARE(entries, menu);
-    // Hosts that draw small icons take the 22-pixel picture: the same icon.
-    QCOMPARE(OrvTest::nomIcone(item.iconPixmap(22)), icon);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Etat)
@@ -138,10 +110,10 @@ class TestTraySni : public QObject {
 private:
     std::unique_ptr<OrvTest::SniProgram> program;
 
-    void startProgram(bool colour, bool movement)
+    bool startProgram(bool colour, bool movement)
     {
         program = std::make_unique<OrvTest::SniProgram>(*OrvTest::bus());
-        QVERIFY2(program->start(colour, movement), qPrintable(program->error()));
+        return program->start(colour, movement);
     }
 
     // The program never tracks here, so it never opens a camera.
@@ -183,15 +155,17 @@ private slots:
     void theItemShowsTheCalibrationState()
     {
         QFETCH(Etat, etat);
-        startProgram(etat.colour, etat.movement);
+        QVERIFY2(startProgram(etat.colour, etat.movement), qPrintable(program->error()));
         const OrvTest::TrayItem item = program->item();
         QCOMPARE(item.menuPath(), QStringLiteral("/MenuBar"));
-        checkState(item, etat.icon, etat.menu);
+        CHECK_STATE(item, etat.icon, etat.menu);
 
         QVERIFY(program->waitForBalloons(1));
         const QList<Notification> balloons = program->balloons();
         QCOMPARE(balloons.size(), 1);
         checkBalloon(balloons[0], etat);
+        if (QTest::currentTestFailed())
+            return;
         // The tooltip's title is "Orvane", whether the balloon's title still shows there or
         // the tray's own tooltip again.
         QCOMPARE(item.toolTipTitle(), QStringLiteral("Orvane"));
@@ -203,9 +177,9 @@ private slots:
     {
         QFETCH(Etat, etat);
         QCOMPARE(calibrationWindows(), QStringList());
-        startProgram(etat.colour, etat.movement);
+        QVERIFY2(startProgram(etat.colour, etat.movement), qPrintable(program->error()));
         const OrvTest::TrayItem item = program->item();
-        checkState(item, etat.icon, etat.menu);
+        CHECK_STATE(item, etat.icon, etat.menu);
         QVERIFY(program->waitForBalloons(1));
 
         QVERIFY(item.click(idOf(item.menu(), QStringLiteral("_Calibrage"))));
@@ -216,11 +190,11 @@ private slots:
         QCOMPARE(windows.size(), 1);
         // While it is open nothing but "&Aide" can be chosen; the icon keeps its colour.
         const QString startLabel = etat.menu[0].section(' ', 0, 0);
-        checkState(item, etat.icon, menuOf(startLabel, false, "bleue", false, true, false));
+        CHECK_STATE(item, etat.icon, menuOf(startLabel, false, "bleue", false, true, false));
 
         // Closed as a window manager closes it: the state from before, and its balloon again.
         askToClose(windows[0]);
-        checkState(item, etat.icon, etat.menu);
+        CHECK_STATE(item, etat.icon, etat.menu);
         QVERIFY(QTest::qWaitFor([] { return calibrationWindows().isEmpty(); }, attente));
         QVERIFY(program->waitForBalloons(2));
         const QList<Notification> balloons = program->balloons();
@@ -230,9 +204,9 @@ private slots:
 
     void quitThroughTheMenu()
     {
-        startProgram(true, true);
+        QVERIFY2(startProgram(true, true), qPrintable(program->error()));
         const OrvTest::TrayItem item = program->item();
-        checkState(item, "bleue", menuOf("_Start", true, "bleue", true, true, true));
+        CHECK_STATE(item, "bleue", menuOf("_Start", true, "bleue", true, true, true));
         const QString name = OrvTest::bus()->itemOf(program->process().processId());
         QVERIFY(OrvTest::bus()->items().contains(name));
 
@@ -250,25 +224,27 @@ private slots:
     // chosen through dbusmenu, the green icon while it tracks, no balloon for either.
     void trackingThroughTheMenu()
     {
+        // Without a tray the tray's constructor shows a box and ends the process.
+        QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "the test's tray sees no tray host");
         OrvTest::Suivi suivi;
         QVERIFY(suivi.pret());
         const QString name = OrvTest::bus()->itemOf(getpid());
         QVERIFY2(!name.isEmpty(), qPrintable(OrvTest::bus()->items().join(' ')));
         const OrvTest::TrayItem item(*OrvTest::bus(), name);
         const QStringList ready = menuOf("_Start", true, "bleue", true, true, true);
-        checkState(item, "bleue", ready);
+        CHECK_STATE(item, "bleue", ready);
         QVERIFY(QTest::qWaitFor(
             [&] { return OrvTest::bus()->notifications(item.serviceName()).size() == 1; },
             attente));
 
         QVERIFY(item.click(idOf(item.menu(), QStringLiteral("_Start"))));
-        checkState(item, "verte", menuOf("_Stop", true, "verte", false, true, true));
+        CHECK_STATE(item, "verte", menuOf("_Stop", true, "verte", false, true, true));
         QVERIFY(suivi.suit());
         const int read = suivi.cameras.lues.load();
         QTRY_VERIFY_WITH_TIMEOUT(suivi.cameras.lues.load() >= read + 3, attente);
 
         QVERIFY(item.click(idOf(item.menu(), QStringLiteral("_Stop"))));
-        checkState(item, "bleue", ready);
+        CHECK_STATE(item, "bleue", ready);
         QVERIFY(suivi.arrete());
         QCOMPARE(suivi.cameras.detruites.load(), suivi.cameras.faites.load());
 

@@ -54,7 +54,8 @@ bool SniProgram::start(bool colour, bool movement)
     }
     const qint64 pid = program.processId();
     if (!QTest::qWaitFor([&] { return !(itemName = bus.itemOf(pid)).isEmpty(); }, attente)) {
-        failure = QStringLiteral("the program registered no item with the watcher; it wrote: ") +
+        failure = QStringLiteral("the program registered no item with the watcher (does it see "
+                                 "the tray host?); it wrote: ") +
                   output();
         return false;
     }
@@ -111,6 +112,25 @@ QStringList menuOf(const QString& startLabel, bool startEnabled, const QString& 
             line(QStringLiteral("_Aide"), helpEnabled, QStringLiteral("jaune")),
             QStringLiteral("-"),
             line(QStringLiteral("_Quitter"), quitEnabled, QStringLiteral("rouge"))};
+}
+
+void checkState(const TrayItem& item, const QString& icon, const QStringList& menu)
+{
+    QString shown;
+    QString small;
+    QStringList entries;
+    // The comparisons below say what differs when the wait runs out.
+    (void)QTest::qWaitFor(
+        [&] {
+            shown = nomIcone(item.iconPixmap(32));
+            small = nomIcone(item.iconPixmap(22));
+            entries = describe(item.menu());
+            return shown == icon && small == icon && entries == menu;
+        },
+        attente);
+    QCOMPARE(shown, icon);
+    QCOMPARE(small, icon);
+    QCOMPARE(entries, menu);
 }
 
 } // namespace OrvTest

@@ -55,4 +55,16 @@ QStringList describe(const QList<MenuEntry>& entries);
 QStringList menuOf(const QString& startLabel, bool startEnabled, const QString& startIcon,
                    bool calibrateEnabled, bool helpEnabled, bool quitEnabled);
 
+// Waits until the item shows the icon (at 32 and 22 pixels, the sizes hosts take) and the
+// menu, then compares both, so that a failure shows what was there at the end. Through
+// CHECK_STATE, a failure also ends the test function.
+void checkState(const TrayItem& item, const QString& icon, const QStringList& menu);
+
 } // namespace OrvTest
+
+#define CHECK_STATE(item, icon, menu)                                                    \
+    do {                                                                                 \
+        OrvTest::checkState(item, icon, menu);                                           \
+        if (QTest::currentTestFailed())                                                  \
+            return;                                                                      \
+    } while (false)

@@ -184,13 +184,12 @@ QString nomIcone(const QImage& image)
     return QStringLiteral("(autre)");
 }
 
-QStringList labels(const QList<MenuEntry>& entries)
+int idOf(const QList<MenuEntry>& entries, const QString& label)
 {
-    QStringList list;
     for (const MenuEntry& e : entries)
-        if (!e.separator)
-            list << e.label;
-    return list;
+        if (e.label == label)
+            return e.id;
+    return -1;
 }
 
 } // namespace OrvTest

@@ -58,7 +58,7 @@ private:
 // "(aucune)" for a null image.
 QString nomIcone(const QImage& image);
 
-// Labels of the entries that are not separators, in order.
-QStringList labels(const QList<MenuEntry>& entries);
+// The id of the entry with that label, or -1.
+int idOf(const QList<MenuEntry>& entries, const QString& label);
 
 } // namespace OrvTest
