@@ -12,11 +12,8 @@
 #include "support/TraySuivi.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 
 #include <X11/Xlib.h>
-
-#include <unistd.h>
 
 namespace {
 
@@ -110,12 +107,6 @@ class TestTraySni : public QObject {
 private:
     std::unique_ptr<OrvTest::SniProgram> program;
 
-    bool startProgram(bool colour, bool movement)
-    {
-        program = std::make_unique<OrvTest::SniProgram>(*OrvTest::bus());
-        return program->start(colour, movement);
-    }
-
     // The program never tracks here, so it never opens a camera.
     void checkNoTracking()
     {
@@ -155,7 +146,8 @@ private slots:
     void theItemShowsTheCalibrationState()
     {
         QFETCH(Etat, etat);
-        QVERIFY2(startProgram(etat.colour, etat.movement), qPrintable(program->error()));
+        program = std::make_unique<OrvTest::SniProgram>();
+        QVERIFY2(program->start(etat.colour, etat.movement), qPrintable(program->error()));
         const OrvTest::TrayItem item = program->item();
         QCOMPARE(item.menuPath(), QStringLiteral("/MenuBar"));
         CHECK_STATE(item, etat.icon, etat.menu);
@@ -177,7 +169,8 @@ private slots:
     {
         QFETCH(Etat, etat);
         QCOMPARE(calibrationWindows(), QStringList());
-        QVERIFY2(startProgram(etat.colour, etat.movement), qPrintable(program->error()));
+        program = std::make_unique<OrvTest::SniProgram>();
+        QVERIFY2(program->start(etat.colour, etat.movement), qPrintable(program->error()));
         const OrvTest::TrayItem item = program->item();
         CHECK_STATE(item, etat.icon, etat.menu);
         QVERIFY(program->waitForBalloons(1));
@@ -204,7 +197,8 @@ private slots:
 
     void quitThroughTheMenu()
     {
-        QVERIFY2(startProgram(true, true), qPrintable(program->error()));
+        program = std::make_unique<OrvTest::SniProgram>();
+        QVERIFY2(program->start(true, true), qPrintable(program->error()));
         const OrvTest::TrayItem item = program->item();
         CHECK_STATE(item, "bleue", menuOf("_Start", true, "bleue", true, true, true));
         const QString name = OrvTest::bus()->itemOf(program->process().processId());
@@ -224,13 +218,10 @@ private slots:
     // chosen through dbusmenu, the green icon while it tracks, no balloon for either.
     void trackingThroughTheMenu()
     {
-        // Without a tray the tray's constructor shows a box and ends the process.
-        QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "the test's tray sees no tray host");
-        OrvTest::Suivi suivi;
-        QVERIFY(suivi.pret());
-        const QString name = OrvTest::bus()->itemOf(getpid());
-        QVERIFY2(!name.isEmpty(), qPrintable(OrvTest::bus()->items().join(' ')));
-        const OrvTest::TrayItem item(*OrvTest::bus(), name);
+        OrvTest::SuiviSni tray;
+        QVERIFY2(tray.start(), qPrintable(tray.error()));
+        OrvTest::Suivi& suivi = tray.suivi();
+        const OrvTest::TrayItem& item = tray.item();
         const QStringList ready = menuOf("_Start", true, "bleue", true, true, true);
         CHECK_STATE(item, "bleue", ready);
         QVERIFY(QTest::qWaitFor(

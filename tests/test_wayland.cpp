@@ -12,8 +12,6 @@
 
 #include <QGuiApplication>
 
-#include <unistd.h>
-
 namespace {
 
 const int attente = 20000;
@@ -40,12 +38,6 @@ class TestWayland : public QObject {
 private:
     std::unique_ptr<OrvTest::SniProgram> program;
 
-    bool startProgram(bool colour, bool movement)
-    {
-        program = std::make_unique<OrvTest::SniProgram>(*OrvTest::bus());
-        return program->start(colour, movement);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -58,7 +50,8 @@ private slots:
 
     void theProgramRegistersItsItem()
     {
-        QVERIFY2(startProgram(false, false), qPrintable(program->error()));
+        program = std::make_unique<OrvTest::SniProgram>();
+        QVERIFY2(program->start(false, false), qPrintable(program->error()));
         const OrvTest::TrayItem item = program->item();
         CHECK_STATE(item, "rouge", menuOf("<^-_-^>", false, "bleue", true, true, true));
         QVERIFY(program->waitForBalloons(1));
@@ -72,7 +65,8 @@ private slots:
 
     void calibrationWindowOpens()
     {
-        QVERIFY2(startProgram(true, false), qPrintable(program->error()));
+        program = std::make_unique<OrvTest::SniProgram>();
+        QVERIFY2(program->start(true, false), qPrintable(program->error()));
         const OrvTest::TrayItem item = program->item();
         const QString blank = QStringLiteral("<^-_-^>");
         CHECK_STATE(item, "jaune", menuOf(blank, false, "bleue", true, true, true));
@@ -90,13 +84,10 @@ private slots:
     // on the GUI thread and the analyzer prints what it got.
     void screenSizeTheAnalyzerReceives()
     {
-        // Without a tray the tray's constructor shows a box and ends the process.
-        QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "the test's tray sees no tray host");
-        OrvTest::Suivi suivi;
-        QVERIFY(suivi.pret());
-        const QString name = OrvTest::bus()->itemOf(getpid());
-        QVERIFY2(!name.isEmpty(), qPrintable(OrvTest::bus()->items().join(' ')));
-        const OrvTest::TrayItem item(*OrvTest::bus(), name);
+        OrvTest::SuiviSni tray;
+        QVERIFY2(tray.start(), qPrintable(tray.error()));
+        OrvTest::Suivi& suivi = tray.suivi();
+        const OrvTest::TrayItem& item = tray.item();
         CHECK_STATE(item, "bleue", menuOf("_Start", true, "bleue", true, true, true));
 
         QVERIFY(item.click(idOf(item.menu(), QStringLiteral("_Start"))));

@@ -62,4 +62,8 @@ private:
     QString failure;
 };
 
+// The session of a test started by ORVANE_SNI_TEST_MAIN or ORVANE_WAYLAND_TEST_MAIN.
+BusSession* bus();
+void setBus(BusSession* b);
+
 } // namespace OrvTest

@@ -17,13 +17,6 @@
 #include <cstdio>
 #include <memory>
 
-namespace OrvTest {
-BusSession* bus();
-void setBus(BusSession* b);
-WaylandSession* wayland();
-void setWayland(WaylandSession* w);
-} // namespace OrvTest
-
 #define ORVANE_BUS_TEST_RUN(TestClass)                                                   \
     qputenv("DBUS_SESSION_BUS_ADDRESS", b->address().toLocal8Bit());                     \
     OrvTest::setBus(b.get());                                                            \

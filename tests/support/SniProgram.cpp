@@ -83,6 +83,27 @@ QString SniProgram::output()
     return QString::fromLocal8Bit(written);
 }
 
+bool SuiviSni::start()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        failure = QStringLiteral("the test's own tray sees no tray host");
+        return false;
+    }
+    tray = std::make_unique<Suivi>();
+    if (!tray->pret()) {
+        failure = QStringLiteral("the test's own tray does not offer \"&Start\"");
+        return false;
+    }
+    const QString name = bus()->itemOf(QCoreApplication::applicationPid());
+    if (name.isEmpty()) {
+        failure = QStringLiteral("the test's own tray registered no item; the watcher has: ") +
+                  bus()->items().join(QLatin1Char(' '));
+        return false;
+    }
+    view = std::make_unique<TrayItem>(*bus(), name);
+    return true;
+}
+
 QStringList describe(const QList<MenuEntry>& entries)
 {
     QStringList lines;

@@ -5,17 +5,20 @@
 
 #include "support/BusSession.h"
 #include "support/TrayItem.h"
+#include "support/TraySuivi.h"
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace OrvTest {
 
 class SniProgram {
 public:
-    explicit SniProgram(const BusSession& bus);
+    explicit SniProgram(const BusSession& bus = *OrvTest::bus());
     ~SniProgram();
     SniProgram(const SniProgram&) = delete;
     SniProgram& operator=(const SniProgram&) = delete;
@@ -44,6 +47,24 @@ private:
     QString itemName;
     QString failure;
     QByteArray written;
+};
+
+// The test's own tray, calibrated and tracking synthetic cameras (Suivi), as a host sees it.
+class SuiviSni {
+public:
+    // Starts the tray; true once it offers "&Start" and its item is on the bus. Without a tray
+    // host the tray's constructor would show a box and end the test program, so that is
+    // checked first.
+    bool start();
+    QString error() const { return failure; }
+
+    Suivi& suivi() { return *tray; }
+    const TrayItem& item() const { return *view; }
+
+private:
+    std::unique_ptr<Suivi> tray;
+    std::unique_ptr<TrayItem> view;
+    QString failure;
 };
 
 // The menu in one line per entry, so that a failure shows all of it: "-" for a separator,

@@ -54,4 +54,8 @@ private:
     int h;
 };
 
+// The session of a test started by ORVANE_WAYLAND_TEST_MAIN.
+WaylandSession* wayland();
+void setWayland(WaylandSession* w);
+
 } // namespace OrvTest
