@@ -8,8 +8,7 @@ Engine::Engine() : tray(new Tray()) {}
 
 Engine::~Engine()
 {
-    if (tray)
-        delete tray;
+    delete tray;
 }
 
 void Engine::start()
