@@ -2,6 +2,7 @@
 
 #include "AAC/Analyzer.h"
 #include "AAC/Controller.h"
+#include "AAC/Reglages.h"
 #include "Kep/Device.h"
 
 #include <QGuiApplication>
@@ -51,7 +52,7 @@ void Acquisition::run()
         cv::Mat frame;
         while (device->prochaineImage(frame)) {
             analyzer->analyze(frame);
-            QThread::msleep(40);
+            QThread::msleep(Reglages::PAUSE_IMAGE_MS);
             state.siArret([this] {
                 arreteControleur();
                 device->setState(false);

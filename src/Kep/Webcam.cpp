@@ -1,5 +1,6 @@
 #include "Kep/Webcam.h"
 
+#include "AAC/Reglages.h"
 #include "Kep/Device.h"
 #include "Kep/Display.h"
 
@@ -47,7 +48,7 @@ void Webcam::run()
             // The repaint belongs to the GUI thread.
             QMetaObject::invokeMethod(display, qOverload<>(&QWidget::update), Qt::QueuedConnection);
         }
-        QThread::msleep(40);
+        QThread::msleep(AAC::Reglages::PAUSE_IMAGE_MS);
         etatWebcam.siArret([this] { device->setState(false); });
     }
     device->stop();
