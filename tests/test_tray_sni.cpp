@@ -24,10 +24,10 @@ using OrvTest::menuOf;
 using OrvTest::Notification;
 
 const QString pret = QString::fromUtf8("Vous pouvez maintenant utiliser Orvane");
-const QString sansMouvement = QString::fromUtf8(
-    "Attention, pour pouvoir utiliser Orvane vous devez calibrer le mouvement.");
-const QString sansCouleurs = QString::fromUtf8(
-    "Attention, pour pouvoir utiliser Orvane vous devez calibrer les couleurs.");
+const QString sansMouvement =
+    QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous devez calibrer le mouvement.");
+const QString sansCouleurs =
+    QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous devez calibrer les couleurs.");
 const QString sansCalibrage =
     QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage.");
 
@@ -123,14 +123,14 @@ private:
         // No icon for the ready balloon; Information and Warning otherwise, the first two
         // at low urgency.
         QTest::newRow("both files")
-            << Etat{true, true, "bleue", menuOf("_Start", true, "bleue", true, true, true), pret,
-                    QString(), 0};
+            << Etat{true, true,      "bleue", menuOf("_Start", true, "bleue", true, true, true),
+                    pret, QString(), 0};
         QTest::newRow("colour only")
             << Etat{true, false, "jaune", waiting, sansMouvement, "dialog-warning", 1};
         QTest::newRow("movement only")
             << Etat{false, true, "jaune", waiting, sansCouleurs, "dialog-warning", 1};
-        QTest::newRow("no file")
-            << Etat{false, false, "rouge", waiting, sansCalibrage, "dialog-information", 0};
+        QTest::newRow("no file") << Etat{
+            false, false, "rouge", waiting, sansCalibrage, "dialog-information", 0};
     }
 
 private slots:
@@ -177,9 +177,9 @@ private slots:
 
         QVERIFY(item.click(idOf(item.menu(), QStringLiteral("_Calibrage"))));
         QStringList windows;
-        QVERIFY2(QTest::qWaitFor([&] { return !(windows = calibrationWindows()).isEmpty(); },
-                                 attente),
-                 "no calibration window on screen");
+        QVERIFY2(
+            QTest::qWaitFor([&] { return !(windows = calibrationWindows()).isEmpty(); }, attente),
+            "no calibration window on screen");
         QCOMPARE(windows.size(), 1);
         // While it is open nothing but "&Aide" can be chosen; the icon keeps its colour.
         const QString startLabel = etat.menu[0].section(' ', 0, 0);
@@ -210,8 +210,7 @@ private slots:
         QCOMPARE(program->process().exitCode(), 0);
         checkNoTracking();
         // Its connection is gone, so the watcher forgets the item as a host would.
-        QVERIFY(QTest::qWaitFor([&] { return !OrvTest::bus()->items().contains(name); },
-                                attente));
+        QVERIFY(QTest::qWaitFor([&] { return !OrvTest::bus()->items().contains(name); }, attente));
     }
 
     // The test's own tray on the same bus tracks a synthetic camera: "&Start" and "&Stop"

@@ -91,8 +91,7 @@ private slots:
         CHECK_STATE(item, "bleue", menuOf("_Start", true, "bleue", true, true, true));
 
         QVERIFY(item.click(idOf(item.menu(), QStringLiteral("_Start"))));
-        QTRY_VERIFY_WITH_TIMEOUT(suivi.lignes(QStringLiteral("Zone Admissible : ")) == 1,
-                                 attente);
+        QTRY_VERIFY_WITH_TIMEOUT(suivi.lignes(QStringLiteral("Zone Admissible : ")) == 1, attente);
         const QString ecran = QStringLiteral("Resolution Ecran : %1 %2")
                                   .arg(OrvTest::wayland()->width())
                                   .arg(OrvTest::wayland()->height());

@@ -42,8 +42,8 @@ BusSession::BusSession()
 
     const QString program = qEnvironmentVariable("ORVANE_TEST_HOSTS");
     if (program.isEmpty() || access(program.toLocal8Bit().constData(), X_OK) != 0) {
-        failure = QStringLiteral("ORVANE_TEST_HOSTS does not name the bus hosts program: ") +
-                  program;
+        failure =
+            QStringLiteral("ORVANE_TEST_HOSTS does not name the bus hosts program: ") + program;
         killAndReap(daemon);
         return;
     }
@@ -86,8 +86,8 @@ QDBusMessage BusSession::call(const QDBusMessage& message, int timeoutMs) const
     return pending.reply();
 }
 
-QVariant BusSession::property(const QString& service, const QString& path,
-                              const QString& interface, const QString& name) const
+QVariant BusSession::property(const QString& service, const QString& path, const QString& interface,
+                              const QString& name) const
 {
     QDBusMessage get = QDBusMessage::createMethodCall(
         service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));

@@ -5,8 +5,20 @@ namespace {
 BusSession* currentBus = nullptr;
 WaylandSession* currentWayland = nullptr;
 } // namespace
-BusSession* bus() { return currentBus; }
-void setBus(BusSession* b) { currentBus = b; }
-WaylandSession* wayland() { return currentWayland; }
-void setWayland(WaylandSession* w) { currentWayland = w; }
+BusSession* bus()
+{
+    return currentBus;
+}
+void setBus(BusSession* b)
+{
+    currentBus = b;
+}
+WaylandSession* wayland()
+{
+    return currentWayland;
+}
+void setWayland(WaylandSession* w)
+{
+    currentWayland = w;
+}
 } // namespace OrvTest

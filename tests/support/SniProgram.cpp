@@ -34,8 +34,7 @@ bool SniProgram::start(bool colour, bool movement)
 {
     const QString binary = qEnvironmentVariable("ORVANE_BINARY");
     if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("calibrage")) ||
-        (colour &&
-         !writeFile(dir.path() + "/calibrage/calibrageCouleurs.orv", couleursDiodes())) ||
+        (colour && !writeFile(dir.path() + "/calibrage/calibrageCouleurs.orv", couleursDiodes())) ||
         (movement &&
          !writeFile(dir.path() + "/calibrage/calibrageMouvement.orv", mouvementDiodes()))) {
         failure = QStringLiteral("cannot write the calibration under ") + dir.path();
@@ -114,8 +113,7 @@ QStringList describe(const QList<MenuEntry>& entries)
         }
         lines << QStringLiteral("%1 %2 %3%4")
                      .arg(e.label, e.enabled ? QStringLiteral("on") : QStringLiteral("off"),
-                          nomIcone(e.icon),
-                          e.visible ? QString() : QStringLiteral(" hidden"));
+                          nomIcone(e.icon), e.visible ? QString() : QStringLiteral(" hidden"));
     }
     return lines;
 }

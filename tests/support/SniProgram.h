@@ -83,9 +83,9 @@ void checkState(const TrayItem& item, const QString& icon, const QStringList& me
 
 } // namespace OrvTest
 
-#define CHECK_STATE(item, icon, menu)                                                    \
-    do {                                                                                 \
-        OrvTest::checkState(item, icon, menu);                                           \
-        if (QTest::currentTestFailed())                                                  \
-            return;                                                                      \
+#define CHECK_STATE(item, icon, menu)                                                              \
+    do {                                                                                           \
+        OrvTest::checkState(item, icon, menu);                                                     \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
     } while (false)

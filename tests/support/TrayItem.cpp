@@ -144,8 +144,8 @@ QList<MenuEntry> TrayItem::menu() const
     for (const Node& n : root.children) {
         MenuEntry e;
         e.id = n.id;
-        e.separator = n.properties.value(QStringLiteral("type")).toString() ==
-                      QLatin1String("separator");
+        e.separator =
+            n.properties.value(QStringLiteral("type")).toString() == QLatin1String("separator");
         e.label = n.properties.value(QStringLiteral("label")).toString();
         // dbusmenu's defaults for properties left out
         e.enabled = n.properties.value(QStringLiteral("enabled"), true).toBool();

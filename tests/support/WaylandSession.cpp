@@ -52,16 +52,15 @@ WaylandSession::WaylandSession(int width, int height) : w(width), h(height)
     log = dir->path() + QStringLiteral("/weston.log");
     int output = -1;
     // The proto scope logs every request of every client: how the test sees windows.
-    weston = spawnReading({QStringLiteral("weston"), QStringLiteral("--backend=headless-backend.so"),
-                           QStringLiteral("--socket=") + name,
-                           QStringLiteral("--width=%1").arg(width),
-                           QStringLiteral("--height=%1").arg(height),
-                           QStringLiteral("--use-pixman"), QStringLiteral("--idle-time=0"),
-                           QStringLiteral("--logger-scopes=log,proto"),
-                           QStringLiteral("--log=") + log},
-                          {QStringLiteral("XDG_RUNTIME_DIR=") + dir->path(), QStringLiteral("DISPLAY"),
-                           QStringLiteral("WAYLAND_DISPLAY")},
-                          &output, dir->path() + QStringLiteral("/weston.err"));
+    weston =
+        spawnReading({QStringLiteral("weston"), QStringLiteral("--backend=headless-backend.so"),
+                      QStringLiteral("--socket=") + name, QStringLiteral("--width=%1").arg(width),
+                      QStringLiteral("--height=%1").arg(height), QStringLiteral("--use-pixman"),
+                      QStringLiteral("--idle-time=0"), QStringLiteral("--logger-scopes=log,proto"),
+                      QStringLiteral("--log=") + log},
+                     {QStringLiteral("XDG_RUNTIME_DIR=") + dir->path(), QStringLiteral("DISPLAY"),
+                      QStringLiteral("WAYLAND_DISPLAY")},
+                     &output, dir->path() + QStringLiteral("/weston.err"));
     if (output >= 0)
         close(output);
     if (weston <= 0) {
@@ -143,7 +142,8 @@ QList<WaylandWindow> WaylandSession::windows() const
         if (type == QLatin1String("xdg_wm_base") && method == QLatin1String("get_xdg_surface")) {
             const QString xdg = client + QLatin1Char(' ') + newId.match(args).captured(1);
             surfaceOfXdg[xdg] = client + QLatin1Char(' ') + surfaceArg.match(args).captured(1);
-        } else if (type == QLatin1String("xdg_surface") && method == QLatin1String("get_toplevel")) {
+        } else if (type == QLatin1String("xdg_surface") &&
+                   method == QLatin1String("get_toplevel")) {
             const QString toplevel = client + QLatin1Char(' ') + newId.match(args).captured(1);
             WaylandWindow window;
             window.client = client;
