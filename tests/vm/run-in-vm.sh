@@ -59,6 +59,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ $fetch_only = 1 ] || [ $# -gt 0 ] || fail "no program given (usage: $me [options] -- PROGRAM [ARGS...])"
+cache=$(realpath -m "$cache")
+[ -z "$work" ] || work=$(realpath -m "$work")
 # The VM's /tmp is a tmpfs of its own: what the host has there is not seen inside.
 for p in "$chdir" "${1:-}"; do
   case $(realpath -m "$p") in
