@@ -2,6 +2,7 @@
 
 #include "AAC/Analyzer.h"
 #include "AAC/Controller.h"
+#include "AAC/Reglages.h"
 #include "Kep/Device.h"
 
 #include <QGuiApplication>
@@ -55,7 +56,7 @@ void Acquisition::run()
             if (!capture || !capture->read(frame) || frame.empty() || !device->getState())
                 break;
             analyzer->analyze(frame);
-            QThread::msleep(40);
+            QThread::msleep(Reglages::PAUSE_IMAGE_MS);
             state.siArret([this] {
                 controller->setState(Kep::Tools::ARRET);
                 controller->wait();
