@@ -10,8 +10,10 @@
 #   --work DIR         this run's initramfs and console log (default: a new folder under --cache)
 #   --load 'MOD [p=v]' load kernel module MOD, with its parameters, after its dependencies;
 #                      repeatable, loaded in the order given
-#   --carry MOD        put MOD and its dependencies in the VM without loading them: the program
-#                      finds them as $ORVANE_VM_MODULES/MOD.ko (insmod them itself); repeatable
+#   --carry MOD        put MOD in the VM without loading it (its dependencies are loaded): the
+#                      program finds it as $ORVANE_VM_MODULES/MOD.ko and loads it itself, with
+#                      OrvTest::chargeModule (tests/support/VmModules.h) or with
+#                      "$ORVANE_VM_BUSYBOX insmod"; repeatable
 #   --env NAME=VALUE   set in the program's environment; repeatable (ORVANE_* of the caller's
 #                      environment are passed on too)
 #   --chdir DIR        the program's working directory (default: the current one)
@@ -172,15 +174,19 @@ place() { # <module>: its dependencies, then itself
 sharemods=(virtio_pci 9pnet_virtio 9p)
 for m in "${sharemods[@]}"; do place "$m"; done
 declare -A loadparams
-loadnames=()
 for spec in "${loads[@]}"; do
   read -r m params <<<"$spec"
   place "$m"
-  loadnames+=("${m//-/_}")
   loadparams[${m//-/_}]=$params
 done
-boot_count=${#order[@]}
-for m in "${carries[@]}"; do place "$m"; done
+# A carried module's dependencies are loaded at boot, so that the program has only the module
+# itself to load.
+declare -A carried
+for m in "${carries[@]}"; do
+  place "$m"
+  n=${m//-/_}
+  [ -n "${loadparams[$n]+x}" ] || carried[$n]=1
+done
 
 # --- The initramfs, built here, no root needed. -----------------------------------------------
 if [ -z "$work" ]; then
@@ -217,14 +223,10 @@ failed() { say "FAILED $*"; dmesg | tail -n 15; stop; }
 load() { m=$1; shift; insmod /modules/$m.ko "$@" || failed "insmod $m $*"; }
 say "BOOTED $(cut -d ' ' -f 1 /proc/uptime)"
 EOF
-  for ((i = 0; i < boot_count; i++)); do
-    n=${order[$i]}
+  for n in "${order[@]}"; do
+    [ -z "${carried[$n]:-}" ] || continue
     # Parameters go only to the module the caller named with them.
-    if [ -n "${loadparams[$n]+x}" ] && [ -n "${loadparams[$n]}" ]; then
-      echo "load $n ${loadparams[$n]}"
-    else
-      echo "load $n"
-    fi
+    echo "load $n ${loadparams[$n]:-}"
   done
   cat <<'EOF'
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=1048576,cache=loose,ro host /host || failed "mount of the host's root through 9p"
@@ -239,7 +241,7 @@ say "RUN $(cut -d ' ' -f 1 /proc/uptime)"
 EOF
   printf 'chroot /host /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin'
   printf ' HOME=/tmp TMPDIR=/tmp XDG_RUNTIME_DIR=/tmp/runtime LANG=C.UTF-8 ORVANE_VM=1'
-  printf ' ORVANE_VM_MODULES=/tmp/orvane-vm-modules'
+  printf ' ORVANE_VM_MODULES=/tmp/orvane-vm-modules ORVANE_VM_BUSYBOX=/bin/busybox'
   while IFS='=' read -r name value; do
     case $name in
     ORVANE_VM*) ;;
