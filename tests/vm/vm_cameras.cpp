@@ -35,14 +35,15 @@ QList<int> noeuds(bool captureSeulement)
     return out;
 }
 
-// A few frames through the capture as the owners grab them: all of the device's size, three
-// channels, and a picture (the driver draws a test pattern), not an empty or uniform frame.
-void litImages(cv::VideoCapture* capture, const QPoint& taille)
+// A few frames as the owners' loops grab them: all of the size the device recorded, three
+// channels, and a picture (the driver draws a test pattern), not a uniform frame.
+void litImages(Kep::Device& device)
 {
-    QVERIFY(capture);
+    const QPoint taille = device.getResolution();
+    QVERIFY(taille.x() > 0 && taille.y() > 0);
     for (int i = 0; i < 5; ++i) {
         cv::Mat image;
-        QVERIFY(capture->read(image));
+        QVERIFY(device.prochaineImage(image));
         QCOMPARE(image.type(), CV_8UC3);
         QCOMPARE(QPoint(image.cols, image.rows), taille);
         cv::Scalar moyenne, ecart;
@@ -100,10 +101,8 @@ private slots:
         Kep::Device::setCaptureFactory({});
         Kep::Device device;
         device.start();
-        const QPoint taille = device.getResolution();
         qInfo("camera 0 delivers %s", qPrintable(device.getQStringResolution()));
-        QVERIFY(taille.x() > 0 && taille.y() > 0);
-        litImages(device.getCapture(), taille);
+        litImages(device);
         device.stop();
         QVERIFY(!device.getCapture());
     }
@@ -125,9 +124,7 @@ private slots:
         device.start();
         Kep::Device::setCaptureFactory({});
         qInfo("%s delivers %s", qPrintable(chemin), qPrintable(device.getQStringResolution()));
-        const QPoint taille = device.getResolution();
-        QVERIFY(taille.x() > 0 && taille.y() > 0);
-        litImages(device.getCapture(), taille);
+        litImages(device);
         device.stop();
     }
 
