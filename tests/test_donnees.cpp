@@ -28,8 +28,6 @@ private slots:
         QVERIFY(home.isValid());
         qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
-        QCoreApplication::setOrganizationName(QString());
-        QCoreApplication::setApplicationName(QStringLiteral("Orvane"));
         QCOMPARE(Orv::Donnees::dossierUtilisateur(), donnees());
     }
 

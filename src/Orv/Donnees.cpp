@@ -1,13 +1,20 @@
 #include "Orv/Donnees.h"
 
+#include "Orv/Options.h"
+#include "Orv/Tools.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <cstdio>
 
 namespace Orv {
 
@@ -49,11 +56,50 @@ bool creeDossier(const QString& chemin, QString* erreur)
     return false;
 }
 
+// One line on the standard error, and the box too where a person can see it.
+void signale(QMessageBox::Icon icone, const QString& texte)
+{
+    std::fprintf(stderr, "%s\n", texte.toLocal8Bit().constData());
+    const QString plateforme = QGuiApplication::platformName();
+    if (plateforme == QLatin1String("offscreen") || plateforme == QLatin1String("minimal"))
+        return;
+    QMessageBox box(icone, QStringLiteral("Orvane"), texte, QMessageBox::Ok);
+    box.exec();
+}
+
 } // namespace
+
+int prepareDonnees(const Options& options, Instance& instance)
+{
+    if (!instance.prend()) {
+        if (!instance.possible()) {
+            signale(QMessageBox::Critical,
+                    QString::fromUtf8("Orvane ne peut pas écrire dans son dossier de données "
+                                      "(%1).")
+                        .arg(Donnees::dossierUtilisateur()));
+            return 1;
+        }
+        signale(QMessageBox::Information,
+                QString::fromUtf8("Orvane est déjà lancé : son icône se trouve dans la zone de "
+                                  "notification."));
+        return 0;
+    }
+    QString racine;
+    QString erreur;
+    if (!Donnees::choisitRacine(options.dossier, QDir::currentPath(), &racine, &erreur)) {
+        signale(QMessageBox::Critical, erreur);
+        return 1;
+    }
+    Tools::Fichiers::setRacine(racine);
+    return -1;
+}
 
 QString Donnees::dossierUtilisateur()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // Named here rather than through the application's name, which X11 also shows as the
+    // windows' name.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Orvane");
 }
 
 bool Donnees::choisitRacine(const QString& demande, const QString& courant, QString* racine,

@@ -8,6 +8,9 @@ class QLockFile;
 
 namespace Orv {
 
+struct Options;
+class Instance;
+
 // Where the program keeps what it writes: the folder that holds calibrage/, the lock that
 // keeps a second instance out, and the user's autostart entry.
 class Donnees {
@@ -52,5 +55,10 @@ private:
     std::unique_ptr<QLockFile> verrou;
     bool erreurEcriture = false;
 };
+
+// At start-up, once the application object exists: takes the instance lock and chooses the
+// calibration folder. Returns -1 to go on, else the code the process ends with (0 when
+// another instance already runs, after saying so).
+int prepareDonnees(const Options& options, Instance& instance);
 
 } // namespace Orv
