@@ -201,6 +201,22 @@ private:
         return n;
     }
 
+    // Clicks the OK button of the program's box `id`, which looks like `reference`, so the
+    // button lies where it lies in ours.
+    static void clickOk(const QString& id, QMessageBox& reference)
+    {
+        QAbstractButton* button = reference.button(QMessageBox::Ok);
+        QVERIFY(button);
+        const QPoint ok = button->mapTo(&reference, button->rect().center());
+        QRect boxGeometry;
+        for (const XWindow& w : windows())
+            if (w.id == QStringLiteral("0x%1").arg(id.toULongLong(), 0, 16))
+                boxGeometry = w.geometry;
+        QVERIFY(!boxGeometry.isEmpty());
+        runTool("xdotool", {"mousemove", "--sync", QString::number(boxGeometry.left() + ok.x()),
+                            QString::number(boxGeometry.top() + ok.y()), "click", "1"});
+    }
+
     void waitForEnd(int expectedCode)
     {
         QVERIFY(program);
@@ -285,17 +301,8 @@ private slots:
         QVERIFY2(same, "the program's box differs from a box with that title and text");
         reference.hide();
 
-        // Closing the box with its button ends the program, with 0. The two boxes look the
-        // same, so the button lies where it lies in ours.
-        QAbstractButton* button = reference.button(QMessageBox::Ok);
-        const QPoint ok = button->mapTo(&reference, button->rect().center());
-        QRect boxGeometry;
-        for (const XWindow& w : windows())
-            if (w.id == QStringLiteral("0x%1").arg(box.toULongLong(), 0, 16))
-                boxGeometry = w.geometry;
-        QVERIFY(!boxGeometry.isEmpty());
-        runTool("xdotool", {"mousemove", "--sync", QString::number(boxGeometry.left() + ok.x()),
-                            QString::number(boxGeometry.top() + ok.y()), "click", "1"});
+        // Closing the box with its button ends the program, with 0.
+        clickOk(box, reference);
         waitForEnd(0);
     }
 
@@ -339,7 +346,6 @@ private slots:
         program->kill();
         QVERIFY(program->waitForFinished(attente));
         program.reset();
-        OrvTest::session()->stopTray();
     }
 
     // A second start says that Orvane already runs and leaves with 0; once the first one has
@@ -365,7 +371,15 @@ private slots:
                  }),
                  "the second instance shows no box");
         QCOMPARE(trayIconsOf(second.processId()), 0);
-        runTool("xdotool", {"key", "--window", box, "Return"});
+        QMessageBox reference(QMessageBox::Information, QStringLiteral("Orvane"),
+                              QString::fromUtf8("Orvane est déjà lancé : son icône se trouve "
+                                                "dans la zone de notification."),
+                              QMessageBox::Ok);
+        reference.move(0, 0);
+        reference.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reference, attente));
+        reference.hide();
+        clickOk(box, reference);
         QVERIFY2(second.waitForFinished(attente), "the second instance did not end");
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
@@ -383,9 +397,6 @@ private slots:
         program->kill();
         QVERIFY(program->waitForFinished(attente));
         program.reset();
-        // trayer keeps stale state from clients killed while docked: the next test gets a
-        // fresh tray host.
-        OrvTest::session()->stopTray();
     }
 
     void iconColourFollowsTheFiles_data()
