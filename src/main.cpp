@@ -1,4 +1,5 @@
 #include "Orv/Affichage.h"
+#include "Orv/Donnees.h"
 #include "Orv/Engine.h"
 #include "Orv/Options.h"
 #include "Orv/Signaux.h"
@@ -33,6 +34,10 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // Before the tray: a signal that comes while the no-tray box is up still ends the process.
     Orv::Signaux signaux;
+    Orv::Instance instance;
+    const int refus = Orv::prepareDonnees(ligne.options, instance);
+    if (refus >= 0)
+        return refus;
     Orv::Engine* engine = new Orv::Engine(ligne.options);
     engine->start();
     const int rc = app.exec();

@@ -41,13 +41,13 @@ void Acquisition::setState(Kep::Tools::ETAT_WEBCAM requested)
     state.demande(requested, this);
 }
 
-bool Acquisition::arreteControleur(int delaiMs)
+bool Acquisition::arreteControleurDans(int delaiMs)
 {
     controller->setState(Kep::Tools::ARRET);
     return controller->wait(QDeadlineTimer(delaiMs));
 }
 
-void Acquisition::arreteControleurEtAttend()
+void Acquisition::arreteControleur()
 {
     controller->setState(Kep::Tools::ARRET);
     controller->wait();
@@ -81,26 +81,23 @@ void Acquisition::run()
 
             bool images = premiere;
             cv::Mat frame;
-            for (;;) {
-                cv::VideoCapture* capture = device->getCapture();
-                if (!capture || !capture->read(frame) || frame.empty() || !device->getState()) {
-                    fin = images ? WEBCAM_PERDUE : WEBCAM_ABSENTE;
-                    break;
-                }
+            while (device->prochaineImage(frame)) {
                 images = true;
                 analyzer->analyze(frame);
                 QThread::msleep(Reglages::PAUSE_IMAGE_MS);
                 state.siArret([this] {
-                    arreteControleurEtAttend();
+                    arreteControleur();
                     device->setState(false);
                 });
             }
+            // Unless a stop was asked for (see below), the camera gave no frame.
+            fin = images ? WEBCAM_PERDUE : WEBCAM_ABSENTE;
         }
 
         // The loop may also end on a missing frame; the controller must be over (and have
         // released its buttons) before the camera goes and before anyone may delete the
         // analyzer it reads.
-        arreteControleurEtAttend();
+        arreteControleur();
         device->stop();
     }
 

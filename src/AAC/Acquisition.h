@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kep/Tools.h"
+#include "Kep/EtatThread.h"
 
 #include <QString>
 #include <QThread>
@@ -44,7 +44,7 @@ public:
 
     // For a run whose thread does not end (a camera driver that never returns): stops the
     // controller, which releases the buttons it holds, and says whether it ended in time.
-    bool arreteControleur(int delaiMs);
+    bool arreteControleurDans(int delaiMs);
 
     // The parts of the run, for observers; owned by the acquisition.
     Kep::Device* getDevice() const { return device; }
@@ -60,7 +60,8 @@ protected:
     void run() override;
 
 private:
-    void arreteControleurEtAttend();
+    // Asks the controller to stop and waits until it has.
+    void arreteControleur();
 
     Kep::Device* device;
     Analyzer* analyzer;

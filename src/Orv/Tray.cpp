@@ -287,7 +287,7 @@ void Tray::libere()
     const bool suiviFini = arreteAcquisition(DELAI_QUITTER);
     if (!suiviFini) {
         // The controller is not held by the camera: stopping it releases the buttons.
-        acquisition->arreteControleur(DELAI_QUITTER);
+        acquisition->arreteControleurDans(DELAI_QUITTER);
     }
     const bool fenetreFinie = !calibrationWindow || calibrationWindow->arrete(DELAI_QUITTER);
     if (!suiviFini || !fenetreFinie) {
