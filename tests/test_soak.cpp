@@ -240,19 +240,18 @@ private slots:
                 QVERIFY2(acquisition, qPrintable(ici));
                 restes = {acquisition, acquisition->getController(), acquisition->getAnalyzer()};
             }
-            // Stop answered at once; the run ends within a frame or so: every camera of the run
-            // released and deleted, the capture thread and its controller ended, and the tray
-            // has let go of them. The system may take a moment to reap a thread that Qt already
-            // counts as ended.
-            QTRY_VERIFY2_WITH_TIMEOUT(cameras.faites == cameras.detruites && restes.partis(),
+            // Stop answered at once; the run ends within a frame or so: the tray has let go of
+            // it, every camera of the run is released and deleted, the capture thread and its
+            // controller have ended. (A thread that has just been started may not bear its
+            // name yet, so the system's list of threads alone cannot say that a run is over.)
+            // The system may take a moment to reap a thread that Qt already counts as ended.
+            QTRY_VERIFY2_WITH_TIMEOUT(!tray->suiviActif() && cameras.faites == cameras.detruites &&
+                                          restes.partis(),
                                       qPrintable(ici), attente);
             QTRY_VERIFY2_WITH_TIMEOUT(
                 OrvTest::liveWorkerThreads().isEmpty(),
                 qPrintable(ici + QStringLiteral(": ") + OrvTest::liveWorkerThreads().join(' ')),
                 attente);
-            // The thread said it had ended before it went: the tray hears of it now, so that
-            // the next cycle starts from a tray that holds no run.
-            QCoreApplication::processEvents();
         }
         for (int m = 0; m < NombreMoments; ++m)
             QVERIFY2(parMoment[m] > 0, nomsMoments[m]);

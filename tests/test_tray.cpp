@@ -510,6 +510,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(log->releases.load(), log->opened(), attente);
         }
         checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
+        QTRY_VERIFY_WITH_TIMEOUT(!tray.suiviActif(), attente);
         QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
         QVERIFY(log->mostOpen.load() <= 1);
     }

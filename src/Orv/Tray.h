@@ -33,6 +33,9 @@ public:
     // Shows the icon, then runs the first calibration check.
     void start();
 
+    // Whether the tray holds a capture thread: running, or asked to stop and not yet ended.
+    bool suiviActif() const { return acquisition != nullptr; }
+
     // What ends the process when a worker thread has not ended DELAI_QUITTER after it was
     // asked to (a camera driver call that never returns). A running QThread cannot be
     // destroyed, and exit() would run the static destructors under its feet, so the program
