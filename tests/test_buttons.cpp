@@ -14,7 +14,6 @@
 #include "Orv/Tray.h"
 
 #include <QAction>
-#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -139,14 +138,8 @@ private slots:
         startStop->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(masque(x), tenu, attente);
 
-        const auto boucle = [&](std::function<void()> sortir) {
-            QTimer::singleShot(0, qApp, sortir);
-            // Only a guard: should the way out not end the loop, this does and the test fails.
-            QTimer garde;
-            garde.setSingleShot(true);
-            connect(&garde, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-            garde.start(attente);
-            return QCoreApplication::exec();
+        const auto boucle = [](std::function<void()> sortir) {
+            return OrvTest::boucle(sortir, attente);
         };
         const auto signal = [](int s) { return [s] { ::kill(::getpid(), s); }; };
         switch (sortie) {

@@ -186,16 +186,66 @@ class TestFaultsCalibration : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
     }
 
+private slots:
+    void initTestCase() { OrvTest::sansPoolOpenCv(); }
+
+    void calibrationBrokenAfterTheCheck_runEndsAndTheTraySaysWhich_data()
+    {
+        QTest::addColumn<Panne>("panne");
+        QTest::addColumn<QString>("fichier");
+        QTest::addColumn<QString>("calibrage");
+        QTest::addColumn<bool>("endommage"); // readable but damaged, or gone or unreadable
+        const QString c = QStringLiteral("des couleurs");
+        const QString m = QStringLiteral("du mouvement");
+        const QString fc = fichierCouleurs;
+        const QString fm = fichierMouvement;
+        QTest::newRow("colour file deleted") << Panne::CouleursEffacees << fc << c << false;
+        QTest::newRow("movement file deleted") << Panne::MouvementEfface << fm << m << false;
+        QTest::newRow("colour file a directory") << Panne::CouleursIllisibles << fc << c << false;
+        QTest::newRow("movement file a directory") << Panne::MouvementIllisible << fm << m << false;
+        QTest::newRow("colour file a FIFO") << Panne::CouleursFifo << fc << c << false;
+        QTest::newRow("movement file a device") << Panne::MouvementPeripherique << fm << m << false;
+        QTest::newRow("colour file a socket") << Panne::CouleursSocket << fc << c << false;
+        QTest::newRow("calibrage directory deleted") << Panne::DossierEfface << fc << c << false;
+        QTest::newRow("colour file emptied") << Panne::CouleursVides << fc << c << true;
+        QTest::newRow("colour file of words") << Panne::CouleursEnMots << fc << c << true;
+        QTest::newRow("movement file cut short") << Panne::MouvementCoupe << fm << m << true;
+        QTest::newRow("movement file of binary junk") << Panne::MouvementBinaire << fm << m << true;
+        QTest::newRow("numbers too large for int") << Panne::NombresTropGrands << fm << m << true;
+    }
+
     // The run ends before the controller starts, with one line naming the file; the camera
     // is released, no gesture was made, and the tray is back to the ready state with the
     // balloon that names the calibration. Once the files are back, the next start tracks.
-    void finSurCalibrage(Suivi& s, const QString& fichier, const char* ligne, const QString& ballon)
+    // Nothing may wait on the file: the whole run is guarded.
+    void calibrationBrokenAfterTheCheck_runEndsAndTheTraySaysWhich()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(s.cameras.faites == 1 && s.cameras.detruites == 1, attente);
-        QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
+        QFETCH(Panne, panne);
+        QFETCH(QString, fichier);
+        QFETCH(QString, calibrage);
+        QFETCH(bool, endommage);
+        Suivi s;
+        QVERIFY(s.pret());
+        QVERIFY(casse(panne));
+        const QString ligne = (endommage ? QStringLiteral("Calibrage endommage : ")
+                                         : QStringLiteral("Calibrage illisible : ")) +
+                              fichier;
+        const QString ballon =
+            endommage ? QString::fromUtf8("Attention, le calibrage %1 est endommagé (%2) : le "
+                                          "suivi est arrêté, vous devez le refaire.")
+                            .arg(calibrage, fichier)
+                      : QString::fromUtf8("Attention, le calibrage %1 n'a pas pu être lu (%2) : "
+                                          "le suivi est arrêté.")
+                            .arg(calibrage, fichier);
+
+        watchdog.guard(QStringLiteral("a run on a broken calibration"), borne, [&] {
+            s.startStop->trigger();
+            QCOMPARE(s.startStop->text(), QStringLiteral("&Stop"));
+            QTRY_VERIFY_WITH_TIMEOUT(s.cameras.faites == 1 && s.cameras.detruites == 1, attente);
+            QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
+        });
         QCOMPARE(s.lignes(QStringLiteral("Rayon Gauche : ")), 0);
-        QCOMPARE(s.console.lines().filter(QStringLiteral(" : ") + fichier).size(), 1);
-        QCOMPARE(s.lignes(QString::fromLatin1(ligne) + QStringLiteral(" : ") + fichier), 1);
+        QCOMPARE(s.console.lines().filter(QStringLiteral(" : ") + fichier), QStringList{ligne});
         QCOMPARE(s.events.count(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(s.arrete(), attente);
         QCOMPARE(s.avertissement(), ballon);
@@ -207,88 +257,6 @@ class TestFaultsCalibration : public QObject {
         QVERIFY(s.suit());
         QTRY_VERIFY_WITH_TIMEOUT(s.events.count() > 0, attente);
         stop(s, QStringLiteral("after the files came back"));
-    }
-
-private slots:
-    void initTestCase() { OrvTest::sansPoolOpenCv(); }
-
-    void calibrationGoneAfterTheCheck_runEndsAndTheTraySaysWhich_data()
-    {
-        QTest::addColumn<Panne>("panne");
-        QTest::addColumn<QString>("fichier");
-        QTest::addColumn<QString>("calibrage");
-        const QString couleurs = QStringLiteral("des couleurs");
-        const QString mouvement = QStringLiteral("du mouvement");
-        QTest::newRow("colour file deleted")
-            << Panne::CouleursEffacees << fichierCouleurs << couleurs;
-        QTest::newRow("movement file deleted")
-            << Panne::MouvementEfface << fichierMouvement << mouvement;
-        QTest::newRow("colour file a directory")
-            << Panne::CouleursIllisibles << fichierCouleurs << couleurs;
-        QTest::newRow("movement file a directory")
-            << Panne::MouvementIllisible << fichierMouvement << mouvement;
-        QTest::newRow("colour file a FIFO") << Panne::CouleursFifo << fichierCouleurs << couleurs;
-        QTest::newRow("movement file a device")
-            << Panne::MouvementPeripherique << fichierMouvement << mouvement;
-        QTest::newRow("colour file a socket")
-            << Panne::CouleursSocket << fichierCouleurs << couleurs;
-        QTest::newRow("calibrage directory deleted")
-            << Panne::DossierEfface << fichierCouleurs << couleurs;
-    }
-
-    void calibrationGoneAfterTheCheck_runEndsAndTheTraySaysWhich()
-    {
-        QFETCH(Panne, panne);
-        QFETCH(QString, fichier);
-        QFETCH(QString, calibrage);
-        Suivi s;
-        QVERIFY(s.pret());
-        QVERIFY(casse(panne));
-
-        // Nothing may wait on the file: the whole run is guarded.
-        watchdog.guard(QStringLiteral("a run on a file gone or unreadable"), borne, [&] {
-            s.startStop->trigger();
-            QCOMPARE(s.startStop->text(), QStringLiteral("&Stop"));
-            finSurCalibrage(s, fichier, "Calibrage illisible",
-                            QString::fromUtf8("Attention, le calibrage %1 n'a pas pu être lu "
-                                              "(%2) : le suivi est arrêté.")
-                                .arg(calibrage, fichier));
-        });
-    }
-
-    void calibrationDamagedAfterTheCheck_runEndsAndTheTraySaysWhich_data()
-    {
-        QTest::addColumn<Panne>("panne");
-        QTest::addColumn<QString>("fichier");
-        QTest::addColumn<QString>("calibrage");
-        const QString couleurs = QStringLiteral("des couleurs");
-        const QString mouvement = QStringLiteral("du mouvement");
-        QTest::newRow("colour file emptied") << Panne::CouleursVides << fichierCouleurs << couleurs;
-        QTest::newRow("colour file of words")
-            << Panne::CouleursEnMots << fichierCouleurs << couleurs;
-        QTest::newRow("movement file cut short")
-            << Panne::MouvementCoupe << fichierMouvement << mouvement;
-        QTest::newRow("movement file of binary junk")
-            << Panne::MouvementBinaire << fichierMouvement << mouvement;
-        QTest::newRow("numbers too large for int")
-            << Panne::NombresTropGrands << fichierMouvement << mouvement;
-    }
-
-    void calibrationDamagedAfterTheCheck_runEndsAndTheTraySaysWhich()
-    {
-        QFETCH(Panne, panne);
-        QFETCH(QString, fichier);
-        QFETCH(QString, calibrage);
-        Suivi s;
-        QVERIFY(s.pret());
-        QVERIFY(casse(panne));
-
-        s.startStop->trigger();
-        QCOMPARE(s.startStop->text(), QStringLiteral("&Stop"));
-        finSurCalibrage(s, fichier, "Calibrage endommage",
-                        QString::fromUtf8("Attention, le calibrage %1 est endommagé (%2) : le "
-                                          "suivi est arrêté, vous devez le refaire.")
-                            .arg(calibrage, fichier));
     }
 
     // Values far outside what the wizard writes: the colour bounds are compared as they are

@@ -662,12 +662,8 @@ private slots:
             controleurTourne = acquisition->getController()->isRunning();
         });
 
-        QTimer::singleShot(0, action(*tray, "quitAction"), &QAction::trigger);
-        QTimer guard;
-        guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-        guard.start(attente);
-        QCOMPARE(QCoreApplication::exec(), 0);
+        QAction* quit = action(*tray, "quitAction");
+        QCOMPARE(OrvTest::boucle([quit] { quit->trigger(); }, attente), 0);
         QCOMPARE(forcees, 1);
         // Left running, not destroyed; its controller has ended.
         QVERIFY(captureTourne);

@@ -76,33 +76,29 @@ QString messageDefauts(EtatCalibrage couleurs, EtatCalibrage mouvement)
 // The balloon of a run that ended by itself.
 QString messageFin(AAC::Acquisition::Fin fin, const QString& fichier)
 {
+    using AAC::Acquisition;
     switch (fin) {
-    case AAC::Acquisition::WEBCAM_ABSENTE:
+    case Acquisition::ARRET_DEMANDE:
+        return QString();
+    case Acquisition::WEBCAM_ABSENTE:
         return QString::fromUtf8("Attention, aucune webcam n'a pu être ouverte : le suivi est "
                                  "arrêté.");
-    case AAC::Acquisition::WEBCAM_PERDUE:
+    case Acquisition::WEBCAM_PERDUE:
         return QString::fromUtf8("Attention, la webcam n'envoie plus d'images : le suivi est "
                                  "arrêté.");
-    case AAC::Acquisition::COULEURS_ILLISIBLES:
-        return QString::fromUtf8("Attention, le calibrage des couleurs n'a pas pu être lu (%1) : "
-                                 "le suivi est arrêté.")
-            .arg(fichier);
-    case AAC::Acquisition::MOUVEMENT_ILLISIBLE:
-        return QString::fromUtf8("Attention, le calibrage du mouvement n'a pas pu être lu (%1) : "
-                                 "le suivi est arrêté.")
-            .arg(fichier);
-    case AAC::Acquisition::COULEURS_ENDOMMAGEES:
-        return QString::fromUtf8("Attention, le calibrage des couleurs est endommagé (%1) : le "
-                                 "suivi est arrêté, vous devez le refaire.")
-            .arg(fichier);
-    case AAC::Acquisition::MOUVEMENT_ENDOMMAGE:
-        return QString::fromUtf8("Attention, le calibrage du mouvement est endommagé (%1) : le "
-                                 "suivi est arrêté, vous devez le refaire.")
-            .arg(fichier);
-    case AAC::Acquisition::ARRET_DEMANDE:
+    default:
         break;
     }
-    return QString();
+    const bool couleurs =
+        fin == Acquisition::COULEURS_ILLISIBLES || fin == Acquisition::COULEURS_ENDOMMAGEES;
+    const QString calibrage = QString::fromUtf8(couleurs ? "le calibrage des couleurs"
+                                                         : "le calibrage du mouvement");
+    if (fin == Acquisition::COULEURS_ENDOMMAGEES || fin == Acquisition::MOUVEMENT_ENDOMMAGE)
+        return QString::fromUtf8("Attention, %1 est endommagé (%2) : le suivi est arrêté, vous "
+                                 "devez le refaire.")
+            .arg(calibrage, fichier);
+    return QString::fromUtf8("Attention, %1 n'a pas pu être lu (%2) : le suivi est arrêté.")
+        .arg(calibrage, fichier);
 }
 
 } // namespace
