@@ -251,12 +251,12 @@ private slots:
                                    << "Coefficient : 1 1" << Fin::WEBCAM_ABSENTE;
         QTest::newRow("no first frame") << 0 << false << "Resolution Webcam : 0 0"
                                         << "Coefficient : 1 1" << Fin::WEBCAM_ABSENTE;
-        QTest::newRow("only the first frame") << 1 << false << "Resolution Webcam : 640 480"
-                                              << "Coefficient : 2.85714 2.38095"
-                                              << Fin::WEBCAM_PERDUE;
-        QTest::newRow("runs out after five") << 6 << false << "Resolution Webcam : 640 480"
-                                             << "Coefficient : 2.85714 2.38095"
-                                             << Fin::WEBCAM_PERDUE;
+        QTest::newRow("only the first frame")
+            << 1 << false << "Resolution Webcam : 640 480"
+            << "Coefficient : 2.85714 2.38095" << Fin::WEBCAM_PERDUE;
+        QTest::newRow("runs out after five")
+            << 6 << false << "Resolution Webcam : 640 480"
+            << "Coefficient : 2.85714 2.38095" << Fin::WEBCAM_PERDUE;
     }
 
     void sourceRunsOut()
@@ -413,8 +413,8 @@ private slots:
         QSignalSpy report(acq.get(), &AAC::Acquisition::terminee);
         acq->start(QThread::InheritPriority);
         QVERIFY(acq->wait(waitMs));
-        const QString fichier = colours ? Orv::Tools::Fichiers::mouvement()
-                                        : Orv::Tools::Fichiers::couleurs();
+        const QString fichier =
+            colours ? Orv::Tools::Fichiers::mouvement() : Orv::Tools::Fichiers::couleurs();
         QCOMPARE(fin(report), fin(reason, fichier));
 
         QCOMPARE(rig.made.load(), 1);

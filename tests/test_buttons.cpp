@@ -16,8 +16,8 @@
 #include <QAction>
 
 #include <atomic>
-#include <functional>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -107,10 +107,12 @@ private slots:
     {
         QTest::addColumn<Sortie>("sortie");
         QTest::addColumn<Main>("main");
-        const std::pair<const char*, Sortie> sorties[] = {
-            {"Stop", Sortie::Stop},           {"Quitter", Sortie::Quitter},
-            {"camera lost", Sortie::CameraPerdue}, {"SIGTERM", Sortie::Sigterm},
-            {"SIGINT", Sortie::Sigint},       {"SIGHUP", Sortie::Sighup}};
+        const std::pair<const char*, Sortie> sorties[] = {{"Stop", Sortie::Stop},
+                                                          {"Quitter", Sortie::Quitter},
+                                                          {"camera lost", Sortie::CameraPerdue},
+                                                          {"SIGTERM", Sortie::Sigterm},
+                                                          {"SIGINT", Sortie::Sigint},
+                                                          {"SIGHUP", Sortie::Sighup}};
         for (const auto& s : sorties) {
             QTest::addRow("%s, left held", s.first) << s.second << Main::Ensemble;
             QTest::addRow("%s, right held", s.first) << s.second << Main::Ecartee;

@@ -494,8 +494,11 @@ private slots:
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(program->exitCode(), 0);
         const QByteArray output = program->readAll();
-        const QByteArray name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
-        QVERIFY2(output.contains("Arret demande par le signal : " + name + "\n"), output.constData());
+        const QByteArray name = signal == SIGTERM  ? "SIGTERM"
+                                : signal == SIGINT ? "SIGINT"
+                                                   : "SIGHUP";
+        QVERIFY2(output.contains("Arret demande par le signal : " + name + "\n"),
+                 output.constData());
         program.reset();
     }
 
@@ -509,8 +512,9 @@ private slots:
         QTest::addColumn<QString>("session");
         QTest::addColumn<QByteArray>("line");
         const QByteArray debut = "orvane : impossible de détecter la zone de notification, ";
-        QTest::newRow("no DISPLAY") << QString() << false << QString()
-                                    << debut + "aucun affichage n'est disponible (DISPLAY est vide)\n";
+        QTest::newRow("no DISPLAY")
+            << QString() << false << QString()
+            << debut + "aucun affichage n'est disponible (DISPLAY est vide)\n";
         QTest::newRow("xcb asked, no DISPLAY")
             << QStringLiteral("xcb") << false << QString()
             << debut + "aucun affichage n'est disponible (DISPLAY est vide)\n";
@@ -531,12 +535,13 @@ private slots:
         QFETCH(QByteArray, line);
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
-        startProgram({{QStringLiteral("QT_QPA_PLATFORM"), platform},
-                      {QStringLiteral("DISPLAY"), display ? qEnvironmentVariable("DISPLAY") : QString()},
-                      {QStringLiteral("WAYLAND_DISPLAY"), QString()},
-                      {QStringLiteral("XDG_SESSION_TYPE"), session},
-                      {QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}},
-                     true);
+        startProgram(
+            {{QStringLiteral("QT_QPA_PLATFORM"), platform},
+             {QStringLiteral("DISPLAY"), display ? qEnvironmentVariable("DISPLAY") : QString()},
+             {QStringLiteral("WAYLAND_DISPLAY"), QString()},
+             {QStringLiteral("XDG_SESSION_TYPE"), session},
+             {QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}},
+            true);
         QVERIFY2(program->waitForFinished(attente), "the program did not end");
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(program->exitCode(), 0);

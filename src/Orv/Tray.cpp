@@ -91,8 +91,8 @@ QString messageFin(AAC::Acquisition::Fin fin, const QString& fichier)
     }
     const bool couleurs =
         fin == Acquisition::COULEURS_ILLISIBLES || fin == Acquisition::COULEURS_ENDOMMAGEES;
-    const QString calibrage = QString::fromUtf8(couleurs ? "le calibrage des couleurs"
-                                                         : "le calibrage du mouvement");
+    const QString calibrage =
+        QString::fromUtf8(couleurs ? "le calibrage des couleurs" : "le calibrage du mouvement");
     if (fin == Acquisition::COULEURS_ENDOMMAGEES || fin == Acquisition::MOUVEMENT_ENDOMMAGE)
         return QString::fromUtf8("Attention, %1 est endommagé (%2) : le suivi est arrêté, vous "
                                  "devez le refaire.")
