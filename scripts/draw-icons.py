@@ -13,6 +13,7 @@ Every icon is drawn at every size trays and the hicolor theme use, from one draw
   src/images/<size>/icone_<colour>.png   every other size
   src/images/images.qrc                  the resource file that lists the tray icons
   packaging/icons/<size>/orvane.png      the application icon
+  doc/guide/icones/<name>.png            48 px copies the user's guide shows
 Only the standard library is used: each pixel is supersampled and written as an RGBA PNG with
 zlib and struct.
 
@@ -32,6 +33,8 @@ import zlib
 SIZES = [16, 22, 24, 32, 36, 42, 48, 64, 72, 96, 128, 192, 256]
 # The size whose files keep their old names at the top of src/images/.
 BASE_SIZE = 32
+# The size of the pictures in the user's guide.
+GUIDE_SIZE = 48
 
 CENTRE = 16.0
 RADIUS = 15.2
@@ -335,14 +338,17 @@ def main():
     work.sort(key=lambda w: -w[3])
     with multiprocessing.Pool(args.jobs) as pool:
         drawn = {(n, s): rows for n, s, rows in pool.imap_unordered(job, work)}
+    def write(path, data):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
     for name, _, _ in icons():
         for size in SIZES:
-            path = path_for(root, name, size)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(png(size, size, drawn[(name, size)]))
-    with open(os.path.join(root, "src", "images", "images.qrc"), "w") as f:
-        f.write(qrc())
+            write(path_for(root, name, size), png(size, size, drawn[(name, size)]))
+        write(os.path.join(root, "doc", "guide", "icones", name + ".png"),
+              png(GUIDE_SIZE, GUIDE_SIZE, drawn[(name, GUIDE_SIZE)]))
+    write(os.path.join(root, "src", "images", "images.qrc"), qrc().encode())
     if args.sheet:
         sheet(drawn, args.sheet)
 
