@@ -8,8 +8,7 @@ Engine::Engine(const Options& options) : options_(options), tray(new Tray()) {}
 
 Engine::~Engine()
 {
-    if (tray)
-        delete tray;
+    delete tray;
 }
 
 void Engine::start()
