@@ -21,6 +21,7 @@ zlib and struct.
   draw-icons.py --out DIR       draws into DIR instead (same layout)
   draw-icons.py --sheet FILE    also writes a contact sheet: every icon at every size, and
                                 below it the same as a person with deuteranopia sees it
+  draw-icons.py --check         writes nothing; fails when a file differs from its drawing
 """
 
 import argparse
@@ -329,6 +330,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--out", help="root of the tree to write (default: the repository)")
     parser.add_argument("--sheet", help="also write a contact sheet to this PNG file")
+    parser.add_argument("--check", action="store_true",
+                        help="compare the files with the drawings instead of writing them")
     parser.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1))
     args = parser.parse_args()
     root = args.out or os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
@@ -338,7 +341,18 @@ def main():
     work.sort(key=lambda w: -w[3])
     with multiprocessing.Pool(args.jobs) as pool:
         drawn = {(n, s): rows for n, s, rows in pool.imap_unordered(job, work)}
+    stale = []
+
     def write(path, data):
+        if args.check:
+            try:
+                with open(path, "rb") as f:
+                    same = f.read() == data
+            except OSError:
+                same = False
+            if not same:
+                stale.append(os.path.relpath(path, root))
+            return
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(data)
@@ -351,7 +365,11 @@ def main():
     write(os.path.join(root, "src", "images", "images.qrc"), qrc().encode())
     if args.sheet:
         sheet(drawn, args.sheet)
+    if stale:
+        print("not as scripts/draw-icons.py draws them (run it again): " + " ".join(stale))
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    raise SystemExit(main())
