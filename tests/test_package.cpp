@@ -229,7 +229,8 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return !(icone = trayIcon()).id.isEmpty(); }, attente * 3),
                  programme->readAll().constData());
 
-        // (The calibration folder appearing under the empty home is checked here.)
+        // Here goes the check that the calibration folder appears under the empty home
+        // (~/.local/share/Orvane/calibrage/ of the user "essai").
 
         // The menu opens on a right click on the icon; "q" chooses "&Quitter" in it. A click
         // that comes while the icon is still being docked is lost, so it is tried again.
