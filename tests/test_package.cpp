@@ -229,8 +229,9 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return !(icone = trayIcon()).id.isEmpty(); }, attente * 3),
                  programme->readAll().constData());
 
-        // Here goes the check that the calibration folder appears under the empty home
-        // (~/.local/share/Orvane/calibrage/ of the user "essai").
+        // Started from its home, which holds no calibrage/, it keeps its calibration in the
+        // user's data folder, made on this first start.
+        QVERIFY(QFileInfo(home.filePath(".local/share/Orvane/calibrage")).isDir());
 
         // The menu opens on a right click on the icon; "q" chooses "&Quitter" in it. A click
         // that comes while the icon is still being docked is lost, so it is tried again.
