@@ -5,8 +5,13 @@
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
 #include "support/TrayObserve.h"
+#include "support/TraySuivi.h"
+#include "support/Watchdog.h"
 
+#include "AAC/EE/Etat.h"
 #include "AAC/Reglages.h"
+#include "Orv/Engine.h"
+#include "Orv/Options.h"
 #include "Orv/Tools.h"
 #include "Orv/Tray.h"
 #include "UI/UIKep.h"
@@ -543,6 +548,41 @@ private slots:
         QVERIFY(second);
         checkState(tray, sansTexte, false, true, true, jaune);
         QCOMPARE(tray.messages.size(), 3);
+    }
+
+    void quietOptionKeepsTheTickLinesOff_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("from a terminal") << false;
+        QTest::newRow("--quiet") << true;
+    }
+
+    // The engine reads --quiet once at start-up; a tracking run then moves the pointer with or
+    // without the per-tick radius line, and prints its start-up lines either way.
+    void quietOptionKeepsTheTickLinesOff()
+    {
+        QFETCH(bool, quiet);
+        {
+            Orv::Options options;
+            options.silencieux = quiet;
+            Orv::Engine engine(options);
+        }
+        OrvTest::Suivi s;
+        QVERIFY(s.pret());
+        s.startStop->trigger();
+        QVERIFY(s.suit());
+        QTRY_VERIFY_WITH_TIMEOUT(s.events.count() >= 5, attente);
+        s.startStop->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
+        AAC::EE::Etat::setSilencieux(false);
+
+        QCOMPARE(s.lignes(QStringLiteral("Resolution Ecran : ")), 1);
+        QCOMPARE(s.lignes(QStringLiteral("Coefficient : ")), 1);
+        const int rayons = s.lignes(QStringLiteral("Rayon Courant : "));
+        if (quiet)
+            QCOMPARE(rayons, 0);
+        else
+            QVERIFY2(rayons >= 5, qPrintable(QString::number(rayons)));
     }
 
     // Leaving while tracking runs, through "&Quitter" (the event loop ends) or by deleting the

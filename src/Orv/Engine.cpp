@@ -1,10 +1,16 @@
 #include "Orv/Engine.h"
 
+#include "AAC/EE/Etat.h"
 #include "Orv/Tray.h"
 
 namespace Orv {
 
-Engine::Engine(const Options& options) : options_(options), tray(new Tray()) {}
+Engine::Engine(const Options& options) : options_(options), tray(nullptr)
+{
+    // Before any tracking run can start its controller.
+    AAC::EE::Etat::setSilencieux(options_.silencieux);
+    tray = new Tray();
+}
 
 Engine::~Engine()
 {
