@@ -128,11 +128,11 @@ public slots:
 
     QStringList GetCapabilities() { return {QStringLiteral("body")}; }
 
-    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
+    QString GetServerInformation(QString& vendor, QString& version, QString& protocolVersion)
     {
         vendor = QStringLiteral("Orvane");
         version = QStringLiteral("1");
-        specVersion = QStringLiteral("1.2");
+        protocolVersion = QStringLiteral("1.2");
         return QStringLiteral("orvane-test-notifications");
     }
 
