@@ -136,11 +136,10 @@ private slots:
 
         // An X11 session never makes the uinput device when XTest can post.
         QTest::newRow("x11") << "xcb" << false << D << D << no << x << QStringList{x} << no;
-        QTest::newRow("x11, no XTest") << "xcb" << false << I << D << no << u
-                                       << QStringList{x, u} << no;
-        QTest::newRow("x11, neither")
-            << "xcb" << false << I << I << no << no << QStringList{x, u}
-            << pas + " : " + sansX + " et " + sansUinput + "." + conseil;
+        QTest::newRow("x11, no XTest")
+            << "xcb" << false << I << D << no << u << QStringList{x, u} << no;
+        QTest::newRow("x11, neither") << "xcb" << false << I << I << no << no << QStringList{x, u}
+                                      << pas + " : " + sansX + " et " + sansUinput + "." + conseil;
         QTest::newRow("x11, no uinput in the build")
             << "xcb" << false << I << A << no << no << QStringList{x, u}
             << pas + " : " + sansX + " et cette version d'Orvane est construite sans uinput.";
@@ -217,9 +216,9 @@ private slots:
                                   << "Evenements souris : uinput" << true;
         QTest::newRow("empty WAYLAND_DISPLAY")
             << QByteArray("") << QString() << "Evenements souris : xtest" << true;
-        QTest::newRow("forced, cannot post") << QByteArray() << QStringLiteral("uinput")
-                                             << "Evenements souris : aucun (essayes : uinput)"
-                                             << false;
+        QTest::newRow("forced, cannot post")
+            << QByteArray() << QStringLiteral("uinput")
+            << "Evenements souris : aucun (essayes : uinput)" << false;
     }
 
     void processChoice()
@@ -231,9 +230,9 @@ private slots:
 
         EventBackend* avant = AAC::EE::backendParDefaut();
         Banc banc;
-        banc.etats = {{QStringLiteral("xtest"), Etat::Disponible},
-                      {QStringLiteral("uinput"), impose.isEmpty() ? Etat::Disponible
-                                                                  : Etat::Indisponible}};
+        banc.etats = {
+            {QStringLiteral("xtest"), Etat::Disponible},
+            {QStringLiteral("uinput"), impose.isEmpty() ? Etat::Disponible : Etat::Indisponible}};
         Variable w("WAYLAND_DISPLAY", waylandDisplay);
         OrvTest::CoutRecorder console;
         {
@@ -319,11 +318,11 @@ private slots:
         QTest::addColumn<QString>("ligne");
 
         QTest::newRow("automatic") << QStringList() << "Evenements souris : xtest";
-        QTest::newRow("forced xtest") << QStringList{"--backend", "xtest"}
-                                      << "Evenements souris : xtest";
+        QTest::newRow("forced xtest")
+            << QStringList{"--backend", "xtest"} << "Evenements souris : xtest";
         // /dev/uinput does not exist outside the test VM.
-        QTest::newRow("forced uinput") << QStringList{"--backend", "uinput"}
-                                       << "Evenements souris : aucun (essayes : uinput)";
+        QTest::newRow("forced uinput")
+            << QStringList{"--backend", "uinput"} << "Evenements souris : aucun (essayes : uinput)";
     }
 
     void programSaysWhichBackend()
