@@ -1,6 +1,8 @@
 #include "Orv/Tray.h"
 
 #include "AAC/Acquisition.h"
+#include "AAC/EE/Backends.h"
+#include "AAC/EE/Events.h"
 #include "AAC/Reglages.h"
 #include "Orv/Donnees.h"
 #include "Orv/Guide.h"
@@ -71,6 +73,7 @@ void Tray::start()
 {
     show();
     terminateCalibrate();
+    signaleSansBackend();
 }
 
 void Tray::afficheMessage(const QString& titre, const QString& message,
@@ -78,16 +81,15 @@ void Tray::afficheMessage(const QString& titre, const QString& message,
 {
     // The wait is counted from the first balloon that had to wait, so a run of them cannot
     // hold the last one back for ever.
-    if (!bulleEnAttente)
+    if (bulles.isEmpty())
         attenteBulle.start();
-    bulle = {titre, message, icone, duree};
-    bulleEnAttente = true;
+    bulles.append({titre, message, icone, duree});
     montreBulle();
 }
 
 void Tray::montreBulle()
 {
-    if (!bulleEnAttente)
+    if (bulles.isEmpty())
         return;
     // Until the tray host has docked it, an XEmbed icon is an unmapped window at the
     // screen's origin, and a balloon shown then points there.
@@ -100,8 +102,11 @@ void Tray::montreBulle()
         return;
     }
     sondeBulle.stop();
-    bulleEnAttente = false;
-    showMessage(bulle.titre, bulle.message, bulle.icone, bulle.duree);
+    // In order, as they came: a notification server keeps each, a drawn balloon the last.
+    const QList<Bulle> enAttente = bulles;
+    bulles.clear();
+    for (const Bulle& b : enAttente)
+        showMessage(b.titre, b.message, b.icone, b.duree);
 }
 
 void Tray::initVariables()
@@ -169,6 +174,9 @@ void Tray::createMenuIcon()
 
 void Tray::startstop()
 {
+    // A run that cannot move the pointer would look as if it worked: say why instead.
+    if (!running && signaleSansBackend())
+        return;
     if (!running) {
         startStopAction->setText(QString::fromUtf8("&Stop"));
         calibrateAction->setEnabled(false);
@@ -207,6 +215,17 @@ void Tray::libere()
     acquisition = nullptr;
     delete calibrationWindow;
     calibrationWindow = nullptr;
+}
+
+// Shows why the mouse events cannot be posted, if they cannot; true then.
+bool Tray::signaleSansBackend()
+{
+    const QString pourquoi = AAC::EE::empechement(AAC::EE::Events::getBackend());
+    if (pourquoi.isEmpty())
+        return false;
+    afficheMessage(QString::fromUtf8("Orvane"), pourquoi, QSystemTrayIcon::Warning,
+                   AAC::Reglages::DUREE_BULLE_MS);
+    return true;
 }
 
 void Tray::calibrate()

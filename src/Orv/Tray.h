@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -54,6 +55,7 @@ private:
     void libere();
     void createAutostartAction();
     void montreEtat(const QString& etat);
+    bool signaleSansBackend();
 
     QAction* startStopAction;
     QAction* calibrateAction;
@@ -65,15 +67,14 @@ private:
     bool running;
     AAC::Acquisition* acquisition;
 
-    // The balloon waiting for the icon to be docked; a newer one replaces it.
+    // The balloons waiting for the icon to be docked, shown in their order then.
     struct Bulle {
         QString titre;
         QString message;
         QSystemTrayIcon::MessageIcon icone = QSystemTrayIcon::NoIcon;
         int duree = 0;
     };
-    Bulle bulle;
-    bool bulleEnAttente = false;
+    QList<Bulle> bulles;
     QElapsedTimer attenteBulle;
     QTimer sondeBulle;
 };
