@@ -2,7 +2,10 @@
 
 #include "AAC/Acquisition.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <functional>
 
@@ -45,9 +48,15 @@ public:
     static void setFinForcee(FinForcee fin);
 
 protected:
-    // Every balloon goes through here, so that what is shown can be observed.
+    // Every balloon goes through here, so that what is shown can be observed. It is shown once
+    // the tray host has docked the icon (or ATTENTE_BULLE_MS have passed), so that it points
+    // at the icon rather than at the corner of the screen.
     virtual void afficheMessage(const QString& titre, const QString& message,
                                 QSystemTrayIcon::MessageIcon icone, int duree);
+
+    // Opens the user's guide at chemin in the desktop's browser; a Warning balloon when it is
+    // missing or cannot be opened.
+    void ouvreGuide(const QString& chemin);
 
 private slots:
     void startstop();
@@ -55,6 +64,8 @@ private slots:
     void help();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void terminateCalibrate();
+    void autostart(bool actif);
+    void montreBulle();
 
 private:
     void initVariables();
@@ -67,11 +78,15 @@ private:
     void ouvreCalibrage();
     bool arreteAcquisition(int delaiMs);
     void libere();
+    void createAutostartAction();
+    void montreEtat(const QString& etat);
+    bool signaleSansBackend();
 
     QAction* startStopAction;
     QAction* calibrateAction;
     QAction* helpAction;
     QAction* quitAction;
+    QAction* autostartAction;
     QMenu* trayMenu;
     UIKep* calibrationWindow;
     bool running;
@@ -81,6 +96,17 @@ private:
     // Chosen while the previous run was still ending; done once it has ended.
     bool demarrageEnAttente = false;
     bool calibrageEnAttente = false;
+
+    // The balloons waiting for the icon to be docked, shown in their order then.
+    struct Bulle {
+        QString titre;
+        QString message;
+        QSystemTrayIcon::MessageIcon icone = QSystemTrayIcon::NoIcon;
+        int duree = 0;
+    };
+    QList<Bulle> bulles;
+    QElapsedTimer attenteBulle;
+    QTimer sondeBulle;
 };
 
 } // namespace Orv

@@ -4,6 +4,7 @@
 #include "AAC/EE/Events.h"
 #include "AAC/Reglages.h"
 
+#include <atomic>
 #include <cmath>
 #include <iostream>
 
@@ -62,6 +63,21 @@ void Etat::relacheBoutons()
         Events::clickDroitUp(ici);
         _RightDown = false;
     }
+}
+
+namespace {
+// Read by the controller thread at every tick.
+std::atomic<bool> sansRayon{false};
+} // namespace
+
+void Etat::setSilencieux(bool silencieux)
+{
+    sansRayon = silencieux;
+}
+
+bool Etat::silencieux()
+{
+    return sansRayon;
 }
 
 Etat1* Etat1::_instance = nullptr;
@@ -140,7 +156,8 @@ Etat3::Classe Etat3::classeRayon(double r, double rayonGauche, double rayonDroit
 Etat3::Classe Etat3::rayon(AAC::Controller* controller)
 {
     const double r = calcul_rayon(controller);
-    std::cout << "Rayon Courant : " << r << std::endl;
+    if (!sansRayon)
+        std::cout << "Rayon Courant : " << r << std::endl;
     return classeRayon(r, controller->getRayonGauche(), controller->getRayonDroit());
 }
 
