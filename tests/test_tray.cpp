@@ -906,14 +906,13 @@ private slots:
         QVERIFY(thread->isRunning());
         QCOMPARE(log->releases.load(), 0);
 
-        // Here the test lets the read return, so that the tray can go as usual.
+        // Here the test lets the read return: the run ends, and the tray lets go of it.
         log->letGo();
-        QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), attente);
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), attente);
+        QCOMPARE(log->releases.load(), 1);
         tray.reset();
         Orv::Tray::setFinForcee({});
         QCOMPARE(forcees, 1);
-        QVERIFY(thread.isNull());
-        QCOMPARE(log->releases.load(), 1);
     }
 
     void calibrationThenClose_data()
