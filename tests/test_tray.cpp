@@ -11,10 +11,12 @@
 #include "AAC/Controller.h"
 #include "AAC/EE/Etat.h"
 #include "AAC/Reglages.h"
+#include "Kep/Webcam.h"
 #include "Orv/Donnees.h"
 #include "Orv/Engine.h"
 #include "Orv/Guide.h"
 #include "Orv/Options.h"
+#include "Orv/Signaux.h"
 #include "Orv/Tools.h"
 #include "Orv/Tray.h"
 #include "UI/UIKep.h"
@@ -29,6 +31,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -37,8 +40,10 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -913,6 +918,45 @@ private slots:
         tray.reset();
         Orv::Tray::setFinForcee({});
         QCOMPARE(forcees, 1);
+    }
+
+    // SIGTERM while the calibration window's preview is stuck in a read ("&Quitter" is not
+    // offered while calibrating): the program waits a bounded time, then ends without it.
+    void signalWithThePreviewStuck()
+    {
+        setFiles(true, true);
+        auto log = std::make_shared<CameraLog>();
+        log->holdFrom = 3;
+        OrvTest::CameraScope scope(cameraFactory(log));
+        Orv::Signaux signaux;
+        auto tray = std::make_unique<TrayObserve>();
+        tray->start();
+        action(*tray, "calibrateAction")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow() != nullptr, attente);
+        QPointer<UIKep> window = visibleWindow();
+        auto* control = window->findChild<QPushButton*>(QStringLiteral("pushButton_Control"));
+        QVERIFY(control);
+        QTest::mouseClick(control, Qt::LeftButton); // "Commencer": the live preview
+        QVERIFY(log->held.tryAcquire(1, attente));
+        QVERIFY(window->webcam->isRunning());
+        int forcees = 0;
+        bool apercuTourne = false;
+        Orv::Tray::setFinForcee([&] {
+            ++forcees;
+            apercuTourne = window && window->webcam->isRunning();
+        });
+
+        QCOMPARE(OrvTest::boucle([] { ::kill(::getpid(), SIGTERM); }, attente), 0);
+        QCOMPARE(forcees, 1);
+        QVERIFY(apercuTourne);
+
+        log->letGo();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->webcam->isRunning(), attente);
+        tray.reset();
+        Orv::Tray::setFinForcee({});
+        QCOMPARE(forcees, 1);
+        QVERIFY(window.isNull());
+        QCOMPARE(log->releases.load(), 1);
     }
 
     void calibrationThenClose_data()

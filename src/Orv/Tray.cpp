@@ -319,8 +319,8 @@ void Tray::suiviTermine(quint64 numero, AAC::Acquisition::Fin fin, const QString
         return;
     // Only a run the tray did not stop ends by itself, so the tray still shows it running.
     montreArret();
-    afficheMessage(QString::fromUtf8(titreBulle), messageFin(fin, fichier), QSystemTrayIcon::Warning,
-                   AAC::Reglages::DUREE_BULLE_MS);
+    afficheMessage(QString::fromUtf8(titreBulle), messageFin(fin, fichier),
+                   QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
 }
 
 void Tray::acquisitionFinie(quint64 numero)
