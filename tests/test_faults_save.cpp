@@ -115,6 +115,12 @@ QStringList sousStrace(const QString& dossier, const QStringList& options, bool 
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(dossierSurveille), dossier);
+    // The leak check of an AddressSanitizer build cannot run under ptrace, and says so by
+    // failing the run; the parent's run checks for leaks.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
+                   QStringLiteral("detect_leaks=0"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(

@@ -283,6 +283,10 @@ private:
     }
 
 private slots:
+    // Worker threads are counted by name, and OpenCV's pool threads would take the name of
+    // whichever of ours first did image work.
+    void initTestCase() { OrvTest::sansPoolOpenCv(); }
+
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();
