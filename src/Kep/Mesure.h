@@ -24,8 +24,9 @@ namespace Kep {
 // candidate; a sample whose index would not fit in memory is counted directly.
 class Mesure {
 public:
-    // HISTOGRAMME is the table of cumulative counts, BITS the bit sets.
-    enum Methode { AUTO, REFERENCE, HISTOGRAMME, BITS };
+    // HISTOGRAMME is the table of cumulative counts, BITS the bit sets, TRANCHES the tables
+    // per red value (Comptage).
+    enum Methode { AUTO, REFERENCE, HISTOGRAMME, BITS, TRANCHES };
 
     // Extra memory the indexes of one preparation may take together.
     static constexpr size_t LIMITE = size_t(96) << 20;
@@ -70,6 +71,9 @@ public:
 private:
     double compteEchantillon(int sample, const Kep::Tools::Individu& candidate) const;
 
+    // The samples' pixels live in zones of their own, returned to the system at the end of a
+    // run rather than kept in the allocator's pools.
+    Comptage::Zone memoires[4];
     cv::Mat echantillons[4];
     int tailles[4] = {0, 0, 0, 0};
     QPoint bornes[3];
