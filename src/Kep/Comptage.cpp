@@ -435,14 +435,24 @@ bool Comptage::construitTranches(const cv::Mat& sample, const Profil& p, const P
         debut += (std::uint32_t(ax[j][0][256]) + 1) * tr[j].pas;
     }
 
-    // Each pixel counts in its red value's table. Runs of one red value keep that table, and
-    // its axes, in the cache.
-    const std::uint16_t* const rr = rangs.rang[0];
+    // Each pixel counts in its red value's table. The sample comes in runs of one red value
+    // (Mesure lays it out so), each with its table and axes in the cache.
     const uchar* px = sample.ptr<uchar>(0);
+    int rouge = -1;
+    std::uint32_t* cible = nullptr;
+    const std::uint16_t* rangVert = nullptr;
+    const std::uint16_t* rangBleu = nullptr;
+    size_t pasCible = 0;
     for (int i = 0; i < taille; ++i, px += 3) {
-        const int j = rr[px[2]];
-        const std::uint16_t(&a)[2][257] = ax[j];
-        ++f[tr[j].debut + (size_t(a[0][px[1]]) + 1) * tr[j].pas + a[1][px[0]] + 1];
+        if (px[2] != rouge) {
+            rouge = px[2];
+            const int j = rangs.rang[0][rouge];
+            cible = f + tr[j].debut;
+            rangVert = ax[j][0];
+            rangBleu = ax[j][1];
+            pasCible = tr[j].pas;
+        }
+        ++cible[(size_t(rangVert[px[1]]) + 1) * pasCible + rangBleu[px[0]] + 1];
     }
 
     // The cut after each block of red values gathers the tables of its red values over the
