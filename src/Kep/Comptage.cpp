@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace Kep {
@@ -196,7 +197,9 @@ void Comptage::axes(const Profil& p, Axes& a)
 
 std::unique_ptr<Comptage::Profil> Comptage::profil(const cv::Mat& sample, Axes& a)
 {
-    std::unique_ptr<Profil> p(new Profil());
+    std::unique_ptr<Profil> p(new (std::nothrow) Profil());
+    if (!p)
+        return p;
     profil(sample, *p);
     axes(*p, a);
     return p;
@@ -223,7 +226,7 @@ size_t Comptage::memoireTranches(const cv::Mat& sample)
         return 0;
     Axes a;
     const std::unique_ptr<Profil> p = profil(sample, a);
-    return plan(a, *p).octets;
+    return p ? plan(a, *p).octets : 0;
 }
 
 size_t Comptage::memoireTable(const cv::Mat& sample)
@@ -231,7 +234,8 @@ size_t Comptage::memoireTable(const cv::Mat& sample)
     if (sample.empty())
         return 0;
     Axes a;
-    profil(sample, a);
+    if (!profil(sample, a))
+        return 0;
     size_t cells = 1;
     for (int k = 0; k < 3; ++k)
         cells *= static_cast<size_t>(a.rang[k][256]) + 1;
@@ -243,7 +247,8 @@ size_t Comptage::memoireBits(const cv::Mat& sample)
     if (sample.empty())
         return 0;
     Axes a;
-    profil(sample, a);
+    if (!profil(sample, a))
+        return 0;
     size_t sets = 0;
     for (int k = 0; k < 3; ++k)
         sets += static_cast<size_t>(a.rang[k][256]) + 1;
@@ -280,6 +285,10 @@ bool Comptage::construit(const cv::Mat& sample, size_t budget, long long comptes
         return false;
     taille = sample.cols;
     const std::unique_ptr<Profil> p = profil(sample, rangs);
+    if (!p) {
+        libere();
+        return false;
+    }
 
     size_t cells = 1, sets = 0;
     for (int k = 0; k < 3; ++k) {

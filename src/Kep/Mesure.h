@@ -19,9 +19,11 @@ namespace Kep {
 //
 // Counting a candidate directly walks every pixel of the picture (four cv::inRange). The
 // search scores about nine thousand candidates, so the preparation also indexes each sample
-// (Comptage): a table of cumulative counts over the colours it holds, or cumulative bit sets,
-// whichever costs less for it. Both give the same counts as the direct walk for every
-// candidate; a sample whose index would not fit in memory is counted directly.
+// (Comptage): a table of cumulative counts over the colours it holds, tables per red value
+// (what a noisy picture needs), or cumulative bit sets, whichever costs less for it. All give
+// the same counts as the direct walk for every candidate; a sample whose index would not fit
+// in memory is counted directly. Each sample holds its pixels grouped by red value, which the
+// counts do not see and the indexes build faster from.
 class Mesure {
 public:
     // HISTOGRAMME is the table of cumulative counts, BITS the bit sets, TRANCHES the tables
