@@ -6,6 +6,8 @@
 #include "support/TestMain.h"
 #include "support/TrayObserve.h"
 
+#include "AAC/Reglages.h"
+#include "Orv/Tools.h"
 #include "Orv/Tray.h"
 #include "UI/UIKep.h"
 
@@ -36,6 +38,7 @@ const QString rouge = QStringLiteral(":/images/icone_rouge.png");
 
 const QString sansTexte = QStringLiteral("<^-_-^>");
 
+using Orv::Tools::Fichiers;
 using OrvTest::Message;
 using OrvTest::TrayObserve;
 
@@ -154,8 +157,8 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     QString previousDir;
 
-    QString colourPath() const { return dir->path() + "/calibrage/calibrageCouleurs.orv"; }
-    QString movementPath() const { return dir->path() + "/calibrage/calibrageMouvement.orv"; }
+    QString colourPath() const { return QDir(dir->path()).filePath(Fichiers::couleurs()); }
+    QString movementPath() const { return QDir(dir->path()).filePath(Fichiers::mouvement()); }
 
     void setFiles(bool colour, bool movement)
     {
@@ -201,7 +204,7 @@ private:
         QCOMPARE(m.titre, QStringLiteral("Orvane"));
         QCOMPARE(m.texte, text);
         QCOMPARE(int(m.icone), int(kind));
-        QCOMPARE(m.duree, 5000);
+        QCOMPARE(m.duree, AAC::Reglages::DUREE_BULLE_MS);
 
         QTRY_VERIFY_WITH_TIMEOUT(balloon() != nullptr, attente);
         QWidget* tip = balloon();
@@ -217,7 +220,7 @@ private slots:
     {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
-        QVERIFY(QDir(dir->path()).mkdir("calibrage"));
+        QVERIFY(QDir(dir->path()).mkdir(Fichiers::dossierCalibrage()));
         previousDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir->path()));
     }
@@ -321,7 +324,7 @@ private slots:
 
         setFiles(colour, movement);
         if (noDirectory)
-            QVERIFY(QDir(dir->path()).rmdir("calibrage"));
+            QVERIFY(QDir(dir->path()).rmdir(Fichiers::dossierCalibrage()));
 
         TrayObserve tray;
         // Nothing shows before start(), and the entries start enabled with the blank label.

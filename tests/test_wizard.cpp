@@ -3,6 +3,7 @@
 // The calibration wizard driven as a user would: clicks, rectangles and centre marks on the
 // displays, a synthetic camera showing three LEDs, the real colour search and real files.
 
+#include "support/ReferenceSearch.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
 
@@ -33,6 +34,8 @@
 #include <vector>
 
 namespace {
+
+using Orv::Tools::Fichiers;
 
 const int previewMs = 20000;
 const int searchMs = 300000;
@@ -102,6 +105,10 @@ const QPoint ledsOnDisplay[3] = {{120, 120}, {320, 240}, {516, 356}};
 const QRect framing[3] = {QRect(QPoint(84, 84), QPoint(156, 156)),
                           QRect(QPoint(276, 196), QPoint(364, 284)),
                           QRect(QPoint(464, 304), QPoint(568, 408))};
+// The same rectangles in picture pixels, as the search measures them: a quarter of each
+// display coordinate and size, truncated.
+const QRect framingOnPicture[3] = {QRect(21, 21, 18, 18), QRect(69, 49, 22, 22),
+                                   QRect(116, 76, 26, 26)};
 
 struct Camera {
     std::atomic<int> colour{0}; // 0 red LEDs, 1 blue LEDs
@@ -166,9 +173,9 @@ Screen failed(Screen s)
     return s;
 }
 
-QByteArray fileContent(const char* name)
+QByteArray fileContent(const QString& path)
 {
-    QFile f(QStringLiteral("calibrage/") + QString::fromLatin1(name));
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray("<missing>");
     return f.readAll();
@@ -399,42 +406,27 @@ void toCentres(Wizard& w)
             return;                                                                                \
     } while (0)
 
-// Scores of one candidate in both modes, counted on the picture the search was given.
+// Scores of one candidate in both modes, by the reference measure.
 struct Scores {
     double large;
     double fine;
     bool wellConditioned; // the spread of the fractions is not lost in rounding
 };
 
-Scores score(const QImage& picture, const QRect (&r)[3], const Kep::Tools::Individu& c)
+Scores score(const OrvTest::ReferenceMeasure& measure, const Kep::Tools::Individu& c)
 {
-    double h[3] = {0, 0, 0}, out = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QColor col = picture.pixelColor(x, y);
-            const bool in = c.rouge.x() <= col.red() && col.red() <= c.rouge.y() &&
-                            c.vert.x() <= col.green() && col.green() <= c.vert.y() &&
-                            c.bleu.x() <= col.blue() && col.blue() <= c.bleu.y();
-            bool framed = false;
-            for (int i = 0; i < 3; ++i)
-                if (r[i].contains(x, y)) {
-                    framed = true;
-                    h[i] += in ? 1 : 0;
-                }
-            if (!framed && in)
-                out += 1;
-        }
-    const double base = (h[0] + h[1] + h[2]) / (1.0 + out);
-    double rho[3];
-    for (int i = 0; i < 3; ++i)
-        rho[i] = h[i] / (r[i].width() * r[i].height());
-    const double t = 1.0 / 3.0;
-    const double q = (rho[0] * rho[0] + rho[1] * rho[1] + rho[2] * rho[2]) * t;
-    const double m = t * (rho[0] + rho[1] + rho[2]);
-    double fine = (1.0 / std::sqrt(q - m * m)) * base;
-    if (std::isnan(fine))
-        fine = 0;
-    return {base, fine, q - m * m > 1e-6 * q || q == 0};
+    Kep::Tools::Individu large = c, fine = c;
+    measure.score(large, Kep::Tools::LARGE);
+    measure.score(fine, Kep::Tools::FINE);
+    double h[4];
+    measure.count(c, h);
+    double q = 0, m = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double rho = h[i] / measure.size(i);
+        q += rho * rho / 3.0;
+        m += rho / 3.0;
+    }
+    return {large.valeur, fine.valeur, q - m * m > 1e-6 * q || q == 0};
 }
 
 bool same(double a, double b)
@@ -518,10 +510,9 @@ private slots:
 
         w.click(w.control); // "Enregistrer"
         CHECK_SCREEN(w, s15);
-        const QByteArray first = fileContent("calibrageCouleurs.orv");
+        const QByteArray first = fileContent(Fichiers::couleurs());
         QCOMPARE(first, line(*w.window->seuil->getIndividu()));
-        const QVector<QPoint> read =
-            Orv::Tools::Divers::getPoints(QStringLiteral("calibrage/calibrageCouleurs.orv"));
+        const QVector<QPoint> read = Orv::Tools::Divers::getPoints(Fichiers::couleurs());
         const Kep::Tools::Individu best = *w.window->seuil->getIndividu();
         QCOMPARE(read, QVector<QPoint>({best.rouge, best.vert, best.bleu}));
         // The picture stays; the rectangles are gone.
@@ -531,7 +522,7 @@ private slots:
             QVERIFY(!w.couleurs->rectangles[i]->existe());
             QCOMPARE(w.couleurs->rectangles[i]->rectangle(), QRect(QPoint(0, 0), QPoint(0, 0)));
         }
-        QCOMPARE(fileContent("calibrageMouvement.orv"), QByteArray("<missing>"));
+        QCOMPARE(fileContent(Fichiers::mouvement()), QByteArray("<missing>"));
 
         // "Retour" with the colours still chosen: straight to a second colour pass, with LEDs
         // of another colour; its save replaces the first result.
@@ -541,7 +532,7 @@ private slots:
         STEP(toThreshold(w));
         w.click(w.control);
         CHECK_SCREEN(w, s15);
-        const QByteArray second = fileContent("calibrageCouleurs.orv");
+        const QByteArray second = fileContent(Fichiers::couleurs());
         QCOMPARE(second, line(*w.window->seuil->getIndividu()));
         QVERIFY(second != first);
     }
@@ -555,8 +546,8 @@ private slots:
         CHECK_SCREEN(w, s23);
         const QPoint centres[3] = {markCentre(ledsOnDisplay[0]), markCentre(ledsOnDisplay[1]),
                                    markCentre(ledsOnDisplay[2])};
-        QCOMPARE(fileContent("calibrageMouvement.orv"), line(centres));
-        QCOMPARE(Orv::Tools::Divers::getPoints(QStringLiteral("calibrage/calibrageMouvement.orv")),
+        QCOMPARE(fileContent(Fichiers::mouvement()), line(centres));
+        QCOMPARE(Orv::Tools::Divers::getPoints(Fichiers::mouvement()),
                  QVector<QPoint>({centres[0], centres[1], centres[2]}));
         for (int i = 0; i < 3; ++i)
             QVERIFY(!w.mouvement->rectangles[i]->existe());
@@ -569,7 +560,7 @@ private slots:
         w.click(w.control);
         CHECK_SCREEN(w, s23);
         const QPoint removed[3] = {centres[0], QPoint(0, 0), centres[2]};
-        QCOMPARE(fileContent("calibrageMouvement.orv"), line(removed));
+        QCOMPARE(fileContent(Fichiers::mouvement()), line(removed));
 
         // "Retour" with the colours chosen meanwhile: the colour preview.
         w.choose(w.etape, 0);
@@ -616,8 +607,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
         w.click(w.control);
         CHECK_SCREEN(w, s23);
-        QVERIFY(fileContent("calibrageCouleurs.orv") != QByteArray("<missing>"));
-        QVERIFY(fileContent("calibrageMouvement.orv") != QByteArray("<missing>"));
+        QVERIFY(fileContent(Fichiers::couleurs()) != QByteArray("<missing>"));
+        QVERIFY(fileContent(Fichiers::mouvement()) != QByteArray("<missing>"));
 
         // Back to the colours: their display was left upright, and the click in the movement
         // preview did not turn it.
@@ -661,24 +652,19 @@ private slots:
             w.choose(w.heuristique, c);
         QCOMPARE(w.heuristique->currentIndex(), choices.isEmpty() ? 0 : choices.last());
 
-        // What the search will measure: the frozen picture, the rectangles in its pixels.
+        // What the search will measure: the frozen picture, the framing in its pixels.
         const QImage picture = w.couleurs->copieImage();
-        const float sx = float(picture.width()) / float(w.couleurs->width());
-        const float sy = float(picture.height()) / float(w.couleurs->height());
-        QRect r[3];
-        for (int i = 0; i < 3; ++i) {
-            const QRect d = w.couleurs->rectangles[i]->rectangle();
-            r[i] = QRect(int(float(d.left()) * sx), int(float(d.top()) * sy),
-                         std::max(1, int(float(d.width()) * sx)),
-                         std::max(1, int(float(d.height()) * sy)));
-        }
+        QCOMPARE(picture.size(), QSize(frameW, frameH));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(w.couleurs->rectangles[i]->rectangle(), framing[i]);
+        const OrvTest::ReferenceMeasure measure(picture, framingOnPicture);
         STEP(toThreshold(w));
 
         QMutexLocker l(&lock);
         QCOMPARE(int(observed.size()), 100);
         bool telling = false; // a candidate whose two scores differ
         for (const Kep::Tools::Individu& c : observed) {
-            const Scores s = score(picture, r, c);
+            const Scores s = score(measure, c);
             if (!s.wellConditioned)
                 continue;
             QVERIFY2(same(c.valeur, fine ? s.fine : s.large),
@@ -779,8 +765,8 @@ private slots:
         QCOMPARE(seen.releasesAtHide, 1);
         QVERIFY(!w.window->isVisible());
         // Closing saved nothing.
-        QCOMPARE(fileContent("calibrageCouleurs.orv"), QByteArray("<missing>"));
-        QCOMPARE(fileContent("calibrageMouvement.orv"), QByteArray("<missing>"));
+        QCOMPARE(fileContent(Fichiers::couleurs()), QByteArray("<missing>"));
+        QCOMPARE(fileContent(Fichiers::mouvement()), QByteArray("<missing>"));
     }
 
     void closingDuringTheSearch()
@@ -798,7 +784,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.control->text(), QStringLiteral("Enregistrer"), searchMs);
         QVERIFY(!w.window->seuil->isRunning() || w.window->seuil->wait(searchMs));
         QVERIFY(!w.window->isVisible());
-        QCOMPARE(fileContent("calibrageCouleurs.orv"), QByteArray("<missing>"));
+        QCOMPARE(fileContent(Fichiers::couleurs()), QByteArray("<missing>"));
     }
 
     void deletingTheWindowDuringTheSearch()
@@ -824,7 +810,7 @@ private slots:
         w.window.reset();
         QCOMPARE(last.load(), 199); // the whole run ended before the window went
         QCoreApplication::processEvents();
-        QCOMPARE(fileContent("calibrageCouleurs.orv"), QByteArray("<missing>"));
+        QCOMPARE(fileContent(Fichiers::couleurs()), QByteArray("<missing>"));
     }
 
     void failedSave_data()
@@ -844,10 +830,10 @@ private slots:
         QFETCH(Panne, panne);
         Wizard w;
         QVERIFY(w.ready());
-        const char* name = procedure == 0 ? "calibrageCouleurs.orv" : "calibrageMouvement.orv";
+        const QString path = procedure == 0 ? Fichiers::couleurs() : Fichiers::mouvement();
         const QByteArray previous("1 2 3 4 5 6\n");
         if (panne == Panne::DisquePlein)
-            QVERIFY(w.dir.write(QStringLiteral("calibrage/") + name, previous));
+            QVERIFY(w.dir.write(path, previous));
 
         if (procedure == 0) {
             STEP(toRectangles(w));
@@ -856,9 +842,9 @@ private slots:
             STEP(toCentres(w));
         }
         if (panne == Panne::SansDossier)
-            QVERIFY(QDir(QStringLiteral("calibrage")).removeRecursively());
+            QVERIFY(QDir(Fichiers::dossierCalibrage()).removeRecursively());
         if (panne == Panne::DossierALaPlace)
-            QVERIFY(QDir(QStringLiteral("calibrage")).mkdir(QString::fromLatin1(name)));
+            QVERIFY(QDir().mkdir(path));
         {
             std::unique_ptr<SmallFileLimit> limit;
             if (panne == Panne::DisquePlein)
@@ -871,9 +857,9 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QVERIFY(!d->rectangles[i]->existe());
         if (panne == Panne::DisquePlein) {
-            QCOMPARE(fileContent(name), previous);
-            QCOMPARE(QDir(QStringLiteral("calibrage")).entryList(QDir::Files),
-                     QStringList({QString::fromLatin1(name)}));
+            QCOMPARE(fileContent(path), previous);
+            QCOMPARE(QDir(Fichiers::dossierCalibrage()).entryList(QDir::Files),
+                     QStringList({QFileInfo(path).fileName()}));
         }
 
         // "Retour" still leads on.
@@ -907,10 +893,10 @@ private slots:
         QVERIFY(w.dir.writeColours("255 255 255 255 255 255\n255 255\n"));
         *w.window->seuil->getIndividu() = best;
         QVERIFY(w.window->sauvegarde1());
-        QCOMPARE(fileContent("calibrageCouleurs.orv"), content);
-        QCOMPARE(Orv::Tools::Divers::getPoints(QStringLiteral("calibrage/calibrageCouleurs.orv")),
+        QCOMPARE(fileContent(Fichiers::couleurs()), content);
+        QCOMPARE(Orv::Tools::Divers::getPoints(Fichiers::couleurs()),
                  QVector<QPoint>({best.rouge, best.vert, best.bleu}));
-        QCOMPARE(fileContent("calibrageMouvement.orv"), QByteArray("<missing>"));
+        QCOMPARE(fileContent(Fichiers::mouvement()), QByteArray("<missing>"));
     }
 
     void colourFileExampleIsNineteenBytes()
@@ -922,13 +908,13 @@ private slots:
         best->vert = {0, 120};
         best->bleu = {0, 90};
         QVERIFY(w.window->sauvegarde1());
-        QCOMPARE(QFileInfo(QStringLiteral("calibrage/calibrageCouleurs.orv")).size(), qint64(19));
+        QCOMPARE(QFileInfo(Fichiers::couleurs()).size(), qint64(19));
         // Saving again with another result replaces the file completely.
         best->rouge = {1, 2};
         best->vert = {3, 4};
         best->bleu = {5, 6};
         QVERIFY(w.window->sauvegarde1());
-        QCOMPARE(fileContent("calibrageCouleurs.orv"), QByteArray("1 2 3 4 5 6\n"));
+        QCOMPARE(fileContent(Fichiers::couleurs()), QByteArray("1 2 3 4 5 6\n"));
     }
 
     void movementFile_data()
@@ -962,12 +948,11 @@ private slots:
         for (int i = 0; i < 3; ++i)
             w.mouvement->rectangles[i]->rectangle() = marks[i];
         QVERIFY(w.window->sauvegarde2());
-        QCOMPARE(fileContent("calibrageMouvement.orv"), content);
+        QCOMPARE(fileContent(Fichiers::mouvement()), content);
         QVector<QPoint> centres;
         for (const QRect& r : marks)
             centres << r.center();
-        QCOMPARE(Orv::Tools::Divers::getPoints(QStringLiteral("calibrage/calibrageMouvement.orv")),
-                 centres);
+        QCOMPARE(Orv::Tools::Divers::getPoints(Fichiers::mouvement()), centres);
     }
 
     void writersReportFailure_data()
@@ -988,12 +973,10 @@ private slots:
             QVERIFY(w.dir.writeColours(colours));
             QVERIFY(w.dir.writeMovement(movement));
         } else if (panne == Panne::SansDossier) {
-            QVERIFY(QDir(QStringLiteral("calibrage")).removeRecursively());
+            QVERIFY(QDir(Fichiers::dossierCalibrage()).removeRecursively());
         } else {
-            QVERIFY(
-                QDir(QStringLiteral("calibrage")).mkdir(QStringLiteral("calibrageCouleurs.orv")));
-            QVERIFY(
-                QDir(QStringLiteral("calibrage")).mkdir(QStringLiteral("calibrageMouvement.orv")));
+            QVERIFY(QDir().mkdir(Fichiers::couleurs()));
+            QVERIFY(QDir().mkdir(Fichiers::mouvement()));
         }
         Kep::Tools::Individu* best = w.window->seuil->getIndividu();
         best->rouge = {200, 255};
@@ -1013,15 +996,15 @@ private slots:
         QVERIFY(!movementSaved);
         if (panne == Panne::DisquePlein) {
             // The earlier calibration is left exactly as it was, with no leftovers.
-            QCOMPARE(fileContent("calibrageCouleurs.orv"), colours);
-            QCOMPARE(fileContent("calibrageMouvement.orv"), movement);
-            QCOMPARE(QDir(QStringLiteral("calibrage")).entryList(QDir::Files | QDir::Hidden).size(),
-                     2);
+            QCOMPARE(fileContent(Fichiers::couleurs()), colours);
+            QCOMPARE(fileContent(Fichiers::mouvement()), movement);
+            QCOMPARE(
+                QDir(Fichiers::dossierCalibrage()).entryList(QDir::Files | QDir::Hidden).size(), 2);
         }
         // Once the disk takes the text again, the same writers succeed.
         if (panne == Panne::DisquePlein) {
             QVERIFY(w.window->sauvegarde1());
-            QCOMPARE(fileContent("calibrageCouleurs.orv"), QByteArray("200 255 0 120 0 90\n"));
+            QCOMPARE(fileContent(Fichiers::couleurs()), QByteArray("200 255 0 120 0 90\n"));
         }
     }
 };

@@ -2,13 +2,13 @@
 
 #include "AAC/Analyzer.h"
 #include "AAC/Controller.h"
+#include "AAC/Reglages.h"
 #include "Kep/Device.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
 
 namespace AAC {
 
@@ -50,15 +50,11 @@ void Acquisition::run()
         controller->setState(Kep::Tools::MARCHE);
 
         cv::Mat frame;
-        for (;;) {
-            cv::VideoCapture* capture = device->getCapture();
-            if (!capture || !capture->read(frame) || frame.empty() || !device->getState())
-                break;
+        while (device->prochaineImage(frame)) {
             analyzer->analyze(frame);
-            QThread::msleep(40);
+            QThread::msleep(Reglages::PAUSE_IMAGE_MS);
             state.siArret([this] {
-                controller->setState(Kep::Tools::ARRET);
-                controller->wait();
+                arreteControleur();
                 device->setState(false);
             });
         }
@@ -66,9 +62,14 @@ void Acquisition::run()
 
     // The loop may also end on a missing frame; the controller must be over before the
     // camera goes and before anyone may delete the analyzer it reads.
+    arreteControleur();
+    device->stop();
+}
+
+void Acquisition::arreteControleur()
+{
     controller->setState(Kep::Tools::ARRET);
     controller->wait();
-    device->stop();
 }
 
 } // namespace AAC

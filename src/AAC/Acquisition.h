@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kep/Tools.h"
+#include "Kep/EtatThread.h"
 
 #include <QThread>
 
@@ -36,6 +36,9 @@ protected:
     void run() override;
 
 private:
+    // Asks the controller to stop and waits until it has.
+    void arreteControleur();
+
     Kep::Device* device;
     Analyzer* analyzer;
     Controller* controller;

@@ -1,5 +1,6 @@
 #include "AAC/Analyzer.h"
 
+#include "AAC/Reglages.h"
 #include "Orv/Tools.h"
 
 #include <QMutexLocker>
@@ -14,8 +15,15 @@ namespace AAC {
 
 namespace {
 
-const char* const fichierCouleurs = "calibrage/calibrageCouleurs.orv";
-const char* const fichierMouvement = "calibrage/calibrageMouvement.orv";
+// Reads one calibration file; says in one line which one could not be read.
+bool lisCalibrage(const QString& chemin, QVector<QPoint>& points)
+{
+    points = Orv::Tools::Divers::getPoints(chemin);
+    if (points.size() >= 3)
+        return true;
+    std::cout << "Calibrage illisible : " << qPrintable(chemin) << std::endl;
+    return false;
+}
 
 struct Centre {
     std::int64_t x;
@@ -58,18 +66,10 @@ bool Analyzer::update(const QPoint& webcamResolution)
     resolutionWebcam = webcamResolution;
 
     couleurs.clear();
-    couleurs = Orv::Tools::Divers::getPoints(QString::fromUtf8(fichierCouleurs));
-    if (couleurs.size() < 3) {
+    QVector<QPoint> mouvement;
+    if (!lisCalibrage(Orv::Tools::Fichiers::couleurs(), couleurs) ||
+        !lisCalibrage(Orv::Tools::Fichiers::mouvement(), mouvement)) {
         couleurs.clear();
-        std::cout << "Calibrage illisible : " << fichierCouleurs << std::endl;
-        return false;
-    }
-
-    const QVector<QPoint> mouvement =
-        Orv::Tools::Divers::getPoints(QString::fromUtf8(fichierMouvement));
-    if (mouvement.size() < 3) {
-        couleurs.clear();
-        std::cout << "Calibrage illisible : " << fichierMouvement << std::endl;
         return false;
     }
     calculDistanceXY(mouvement);
@@ -79,15 +79,14 @@ bool Analyzer::update(const QPoint& webcamResolution)
     if (resolutionWebcam.x() == 0 || resolutionWebcam.y() == 0) {
         coefficient = QPointF(1.0, 1.0);
     } else {
-        coefficient = QPointF(double(resolutionEcran.x()) / (0.7 * resolutionWebcam.x()),
-                              double(resolutionEcran.y()) / (0.7 * resolutionWebcam.y()));
+        coefficient =
+            QPointF(double(resolutionEcran.x()) / (Reglages::CHAMP_UTILE * resolutionWebcam.x()),
+                    double(resolutionEcran.y()) / (Reglages::CHAMP_UTILE * resolutionWebcam.y()));
     }
 
-    const QVector<QPoint> mouvementBis =
-        Orv::Tools::Divers::getPoints(QString::fromUtf8(fichierMouvement));
-    if (mouvementBis.size() < 3) {
+    QVector<QPoint> mouvementBis;
+    if (!lisCalibrage(Orv::Tools::Fichiers::mouvement(), mouvementBis)) {
         couleurs.clear();
-        std::cout << "Calibrage illisible : " << fichierMouvement << std::endl;
         return false;
     }
     calculRayonC(mouvementBis);
@@ -130,8 +129,8 @@ void Analyzer::calculRayonC(QVector<QPoint> centres)
     }
     const double r = somme / 3.0;
     rayonC.append(r);
-    rayonC.append(0.5 * r * coefficient.x());
-    rayonC.append(1.5 * r * coefficient.y());
+    rayonC.append(Reglages::FACTEUR_ENSEMBLE * r * coefficient.x());
+    rayonC.append(Reglages::FACTEUR_ECARTE * r * coefficient.y());
 }
 
 QVector<double> Analyzer::getRayonC()
@@ -164,7 +163,7 @@ void Analyzer::analyze(const cv::Mat& frame)
     pointsImage.resize(0);
     for (const cv::Rect& r : blobs) {
         const int rx = r.x + r.width / 2;
-        const int ry = r.y + r.height + r.height / 2 - 60;
+        const int ry = r.y + r.height + r.height / 2 - Reglages::REMONTEE_REFERENCE;
         const double sx = ((resolutionWebcam.x() - rx) - origine.x()) * coefficient.x();
         const double sy = (ry - origine.y()) * coefficient.y();
         pointsImage.append(

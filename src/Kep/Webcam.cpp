@@ -1,10 +1,10 @@
 #include "Kep/Webcam.h"
 
+#include "AAC/Reglages.h"
 #include "Kep/Device.h"
 #include "Kep/Display.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
 
 namespace Kep {
 
@@ -40,10 +40,7 @@ void Webcam::run()
     // Whoever started the thread has already recorded MARCHE.
     device->start();
     cv::Mat frame;
-    for (;;) {
-        cv::VideoCapture* capture = device->getCapture();
-        if (!capture || !capture->read(frame) || frame.empty() || !device->getState())
-            break;
+    while (device->prochaineImage(frame)) {
         device->update();
         emit updateFPS(device->getQStringFPS());
         if (display) {
@@ -51,7 +48,7 @@ void Webcam::run()
             // The repaint belongs to the GUI thread.
             QMetaObject::invokeMethod(display, qOverload<>(&QWidget::update), Qt::QueuedConnection);
         }
-        QThread::msleep(40);
+        QThread::msleep(AAC::Reglages::PAUSE_IMAGE_MS);
         etatWebcam.siArret([this] { device->setState(false); });
     }
     device->stop();

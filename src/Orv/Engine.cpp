@@ -4,12 +4,11 @@
 
 namespace Orv {
 
-Engine::Engine() : tray(new Tray()) {}
+Engine::Engine(const Options& options) : options_(options), tray(new Tray()) {}
 
 Engine::~Engine()
 {
-    if (tray)
-        delete tray;
+    delete tray;
 }
 
 void Engine::start()

@@ -1,11 +1,12 @@
 #include "Orv/Tray.h"
 
 #include "AAC/Acquisition.h"
+#include "AAC/Reglages.h"
+#include "Orv/Tools.h"
 #include "UI/UIKep.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QMenu>
@@ -21,7 +22,6 @@ const char* const iconeVerte = ":/images/icone_verte.png";
 const char* const iconeMauve = ":/images/icone_mauve.png";
 const char* const iconeJaune = ":/images/icone_jaune.png";
 const char* const iconeRouge = ":/images/icone_rouge.png";
-const int dureeMessage = 5000;
 } // namespace
 
 Tray::Tray() : QSystemTrayIcon(nullptr)
@@ -165,10 +165,8 @@ void Tray::terminateCalibrate()
         calibrationWindow->disconnect();
     calibrateAction->setEnabled(true);
 
-    const bool couleurs =
-        QFile::exists(QDir::currentPath() + QString::fromUtf8("/calibrage/calibrageCouleurs.orv"));
-    const bool mouvement =
-        QFile::exists(QDir::currentPath() + QString::fromUtf8("/calibrage/calibrageMouvement.orv"));
+    const bool couleurs = QFile::exists(Orv::Tools::Fichiers::couleurs());
+    const bool mouvement = QFile::exists(Orv::Tools::Fichiers::mouvement());
     const QString titre = QString::fromUtf8("Orvane");
 
     if (couleurs && mouvement) {
@@ -176,7 +174,7 @@ void Tray::terminateCalibrate()
         setIcon(QIcon(QString::fromUtf8(iconeBleue)));
         startStopAction->setEnabled(true);
         afficheMessage(titre, QString::fromUtf8("Vous pouvez maintenant utiliser Orvane"),
-                       QSystemTrayIcon::NoIcon, dureeMessage);
+                       QSystemTrayIcon::NoIcon, AAC::Reglages::DUREE_BULLE_MS);
     } else if (couleurs || mouvement) {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
@@ -186,7 +184,7 @@ void Tray::terminateCalibrate()
                                                     "devez calibrer le mouvement.")
                                 : QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous "
                                                     "devez calibrer les couleurs."),
-                       QSystemTrayIcon::Warning, dureeMessage);
+                       QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
     } else {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
@@ -194,7 +192,7 @@ void Tray::terminateCalibrate()
         afficheMessage(
             titre,
             QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage."),
-            QSystemTrayIcon::Information, dureeMessage);
+            QSystemTrayIcon::Information, AAC::Reglages::DUREE_BULLE_MS);
     }
     quitAction->setEnabled(true);
 }

@@ -56,7 +56,8 @@ int CoutRecorder::count(const QString& line) const
 
 QString RecordedEvent::describe() const
 {
-    const QString at = QStringLiteral(" %1,%2").arg(x).arg(y);
+    // Every digit, so that large positions are told apart.
+    const QString at = QStringLiteral(" %1,%2").arg(x, 0, 'g', 17).arg(y, 0, 'g', 17);
     if (kind == Legacy)
         return (down ? QStringLiteral("legacyDown") : QStringLiteral("legacyUp")) + at;
     static const char* const names[] = {"type0",   "leftDown", "leftUp",   "rightDown",
@@ -105,12 +106,23 @@ void RecordingBackend::add(RecordedEvent e)
         h(index);
 }
 
-void RecordingBackend::postMouseEvent(int type, const AAC::EE::Position& p, int button)
+QString RecordingBackend::nom() const
+{
+    return QStringLiteral("enregistrement");
+}
+
+bool RecordingBackend::isAvailable()
+{
+    return true;
+}
+
+void RecordingBackend::postMouseEvent(AAC::EE::TypeEvenement type, const AAC::EE::Position& p,
+                                      AAC::EE::Bouton button)
 {
     RecordedEvent e;
     e.kind = RecordedEvent::Mouse;
-    e.type = type;
-    e.button = button;
+    e.type = static_cast<int>(type);
+    e.button = static_cast<int>(button);
     e.x = p.x;
     e.y = p.y;
     add(e);
