@@ -2,6 +2,13 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(a, n) ((void)(a), (void)(n))
+#define ASAN_UNPOISON_MEMORY_REGION(a, n) ((void)(a), (void)(n))
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -97,8 +104,10 @@ bool Comptage::Zone::alloue(size_t n)
     // A fresh small page costs about as much to map as 2 MB on a huge page, so large zones
     // are rounded up to whole huge pages, aligned so that the system can use them.
     constexpr size_t GRANDE = size_t(2) << 20;
+    constexpr size_t PETITE = 4096;
     const bool grande = n >= GRANDE / 2;
-    const size_t voulu = grande ? (n + GRANDE - 1) / GRANDE * GRANDE : n;
+    const size_t page = grande ? GRANDE : PETITE;
+    const size_t voulu = (n + page - 1) / page * page;
     const size_t pris = grande ? voulu + GRANDE : voulu;
     void* p = mmap(nullptr, pris, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
@@ -120,13 +129,17 @@ bool Comptage::Zone::alloue(size_t n)
     adresse = debut;
     octets = n;
     projete = voulu;
+    // What lies past the asked size is no one's: the address sanitizer is told so.
+    ASAN_POISON_MEMORY_REGION(debut + n, voulu - n);
     return true;
 }
 
 void Comptage::Zone::libere()
 {
-    if (adresse)
+    if (adresse) {
+        ASAN_UNPOISON_MEMORY_REGION(adresse, projete);
         munmap(adresse, projete);
+    }
     adresse = nullptr;
     octets = 0;
     projete = 0;
