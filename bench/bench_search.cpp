@@ -94,22 +94,13 @@ Run programRun(const Picture& p, Kep::Tools::TYPE_HEURISTIQUE mode)
 Run referenceRun(const Picture& p, Kep::Tools::TYPE_HEURISTIQUE mode)
 {
     Run run;
-    const long long before = Stats::residentBytes();
-    Stats::resetPeak();
     const double t0 = Stats::now();
     const OrvTest::SearchOutcome out = OrvTest::referenceSearch(p.image, p.rects, mode, seed);
     run.seconds = Stats::now() - t0;
-    run.peakBytes = Stats::peakResidentBytes() - before;
     run.best = out.best;
     run.threshold = out.picture;
     run.progress = out.progress.size();
     return run;
-}
-
-void report(benchmark::State& state, const Run& run)
-{
-    state.counters["peak_MB"] = double(run.peakBytes) / (1024.0 * 1024.0);
-    state.counters["progress_signals"] = run.progress;
 }
 
 struct Cas {
@@ -135,8 +126,8 @@ void searchProgram(benchmark::State& state, Cas c)
         1e3 * cpu / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     // The first run maps what later runs find already resident: the largest rise is the one
     // a user meets.
-    run.peakBytes = peak;
-    report(state, run);
+    state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
+    state.counters["progress_signals"] = run.progress;
 }
 
 void searchReference(benchmark::State& state, Cas c)
@@ -147,7 +138,7 @@ void searchReference(benchmark::State& state, Cas c)
         run = referenceRun(p, c.mode);
         state.SetIterationTime(run.seconds);
     }
-    report(state, run);
+    state.counters["progress_signals"] = run.progress;
     // Outside the timing: the program's run with the same seed must find the same threshold.
     const Run program = programRun(p, c.mode);
     state.counters["identical"] =

@@ -105,7 +105,7 @@ bool Comptage::Zone::alloue(size_t n)
     // are rounded up to whole huge pages, aligned so that the system can use them.
     constexpr size_t GRANDE = size_t(2) << 20;
     constexpr size_t PETITE = 4096;
-    const bool grande = n >= GRANDE / 2;
+    const bool grande = n >= GRANDE / 4;
     const size_t page = grande ? GRANDE : PETITE;
     const size_t voulu = (n + page - 1) / page * page;
     const size_t pris = grande ? voulu + GRANDE : voulu;
@@ -147,8 +147,8 @@ void Comptage::Zone::libere()
 
 void Comptage::profil(const cv::Mat& sample, Profil& p)
 {
-    // Plain stores, no read-modify-write: runs of one red value, as Mesure writes its samples,
-    // would otherwise wait on the previous pixel's store.
+    // Plain stores, no read-modify-write: runs of one colour would otherwise wait on the
+    // previous pixel's store.
     const int n = sample.cols;
     const uchar* px = sample.ptr<uchar>(0);
     for (int i = 0; i < n; ++i, px += 3) {
@@ -457,24 +457,22 @@ bool Comptage::construitTranches(const cv::Mat& sample, const Profil& p, const P
         debut += (std::uint32_t(ax[j][0][256]) + 1) * tr[j].pas;
     }
 
-    // Each pixel counts in its red value's table. The sample comes in runs of one red value
-    // (Mesure lays it out so), each with its table and axes in the cache.
-    const uchar* px = sample.ptr<uchar>(0);
-    int rouge = -1;
-    std::uint32_t* cible = nullptr;
-    const std::uint16_t* rangVert = nullptr;
-    const std::uint16_t* rangBleu = nullptr;
-    size_t pasCible = 0;
-    for (int i = 0; i < taille; ++i, px += 3) {
-        if (px[2] != rouge) {
-            rouge = px[2];
-            const int j = rangs.rang[0][rouge];
-            cible = f + tr[j].debut;
-            rangVert = ax[j][0];
-            rangBleu = ax[j][1];
-            pasCible = tr[j].pas;
+    // Each pixel counts in its red value's table, reached through the red byte itself.
+    struct Acces {
+        std::uint32_t* cellules;
+        const std::uint16_t* vert;
+        const std::uint16_t* bleu;
+        size_t pas;
+    } acces[256];
+    for (int v = 0; v < 256; ++v)
+        if (rangs.rang[0][v + 1] != rangs.rang[0][v]) {
+            const int j = rangs.rang[0][v];
+            acces[v] = Acces{f + tr[j].debut, ax[j][0], ax[j][1], tr[j].pas};
         }
-        ++cible[(size_t(rangVert[px[1]]) + 1) * pasCible + rangBleu[px[0]] + 1];
+    const uchar* px = sample.ptr<uchar>(0);
+    for (int i = 0; i < taille; ++i, px += 3) {
+        const Acces& a = acces[px[2]];
+        ++a.cellules[(size_t(a.vert[px[1]]) + 1) * a.pas + a.bleu[px[0]] + 1];
     }
 
     // The cut after each block of red values gathers the tables of its red values over the

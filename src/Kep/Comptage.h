@@ -56,8 +56,8 @@ public:
     static size_t memoireBits(const cv::Mat& sample);
     static size_t memoireTranches(const cv::Mat& sample);
 
-    // Zeroed memory straight from the system, on huge pages where it is large: an index is
-    // written once, and the page faults of ordinary pages would cost more than the writing.
+    // Zeroed memory straight from the system, from 512 KB on in whole huge pages: what it holds
+    // is written once, and the page faults of ordinary pages would cost more than the writing.
     // Given back to the system when released, so that a search leaves nothing resident.
     class Zone {
     public:

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace Kep {
 
@@ -70,8 +69,7 @@ void Mesure::libere()
 {
     for (cv::Mat& m : echantillons)
         m.release();
-    for (Comptage::Zone& z : memoires)
-        z.libere();
+    pixels.libere();
     for (int& t : tailles)
         t = 0;
     for (QPoint& b : bornes)
@@ -133,83 +131,68 @@ void Mesure::prepare(const QImage& picture, const QRect rects[3], Methode wanted
                         aire(r[0] & r[2]) - aire(r[1] & r[2]) + aire(r[0] & r[1] & r[2]);
     tailles[3] = W * H - reunion;
 
-    uchar* out[4] = {nullptr, nullptr, nullptr, nullptr};
+    // All four samples in one zone of their own, in this order.
+    if (!pixels.alloue(size_t(tailles[0] + tailles[1] + tailles[2] + tailles[3]) * 3)) {
+        // Without memory for its pixels the picture cannot be measured: nothing in range.
+        libere();
+        return;
+    }
+    uchar* out[4];
+    uchar* suite = static_cast<uchar*>(pixels.data());
     for (int s = 0; s < 4; ++s) {
-        if (tailles[s] == 0)
-            continue;
-        if (!memoires[s].alloue(size_t(tailles[s]) * 3)) {
-            // Without memory for its pixels the picture cannot be measured: nothing in range.
-            libere();
-            return;
-        }
-        echantillons[s] = cv::Mat(1, tailles[s], CV_8UC3, memoires[s].data());
-        out[s] = echantillons[s].ptr<uchar>(0);
+        if (tailles[s] > 0)
+            echantillons[s] = cv::Mat(1, tailles[s], CV_8UC3, suite);
+        out[s] = echantillons[s].empty() ? nullptr : suite;
+        suite += size_t(tailles[s]) * 3;
     }
 
     // Row by row, the columns where the rectangles begin and end cut the row into runs of
     // pixels that lie in the same rectangles; each run goes to its samples in one piece.
-    auto parcours = [&](auto&& visite) {
-        for (int y = 0; y < H; ++y) {
-            const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-            int coupures[8] = {0, W};
-            int n = 2;
-            for (int i = 0; i < 3; ++i)
-                if (!r[i].isEmpty() && y >= r[i].top() && y <= r[i].bottom()) {
-                    coupures[n++] = r[i].left();
-                    coupures[n++] = r[i].right() + 1;
-                }
-            for (int a = 1; a < n; ++a)
-                for (int b = a; b > 0 && coupures[b - 1] > coupures[b]; --b)
-                    std::swap(coupures[b - 1], coupures[b]);
-            for (int c = 0; c + 1 < n; ++c) {
-                const int x0 = coupures[c], x1 = coupures[c + 1];
-                if (x0 >= x1)
-                    continue;
-                bool framed = false;
-                for (int i = 0; i < 3; ++i)
-                    if (!r[i].isEmpty() && y >= r[i].top() && y <= r[i].bottom() &&
-                        x0 >= r[i].left() && x0 <= r[i].right()) {
-                        framed = true;
-                        visite(i, line + x0, x1 - x0);
-                    }
-                if (!framed)
-                    visite(3, line + x0, x1 - x0);
-            }
+    auto copie = [](const QRgb* from, int n, uchar*& to) {
+        for (int x = 0; x < n; ++x, to += 3) {
+            to[0] = static_cast<uchar>(qBlue(from[x]));
+            to[1] = static_cast<uchar>(qGreen(from[x]));
+            to[2] = static_cast<uchar>(qRed(from[x]));
         }
     };
-
-    // Each sample is laid out by red value, so that an index reads the pixels of one red value
-    // together; the counts do not depend on the order.
-    int place[4][256] = {};
     int lo[3] = {255, 255, 255};
     int hi[3] = {0, 0, 0};
-    parcours([&](int s, const QRgb* from, int n) {
-        for (int x = 0; x < n; ++x)
-            ++place[s][qRed(from[x])];
-        if (s == 3)
-            return;
-        for (int x = 0; x < n; ++x) {
-            const int v[3] = {qRed(from[x]), qGreen(from[x]), qBlue(from[x])};
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = std::min(lo[k], v[k]);
-                hi[k] = std::max(hi[k], v[k]);
+    for (int y = 0; y < H; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        int coupures[8] = {0, W};
+        int n = 2;
+        for (int i = 0; i < 3; ++i)
+            if (!r[i].isEmpty() && y >= r[i].top() && y <= r[i].bottom()) {
+                coupures[n++] = r[i].left();
+                coupures[n++] = r[i].right() + 1;
+            }
+        for (int a = 1; a < n; ++a)
+            for (int b = a; b > 0 && coupures[b - 1] > coupures[b]; --b)
+                std::swap(coupures[b - 1], coupures[b]);
+        for (int c = 0; c + 1 < n; ++c) {
+            const int x0 = coupures[c], x1 = coupures[c + 1];
+            if (x0 >= x1)
+                continue;
+            bool framed = false;
+            for (int i = 0; i < 3; ++i)
+                if (!r[i].isEmpty() && y >= r[i].top() && y <= r[i].bottom() && x0 >= r[i].left() &&
+                    x0 <= r[i].right()) {
+                    framed = true;
+                    copie(line + x0, x1 - x0, out[i]);
+                }
+            if (!framed) {
+                copie(line + x0, x1 - x0, out[3]);
+                continue;
+            }
+            for (int x = x0; x < x1; ++x) {
+                const int v[3] = {qRed(line[x]), qGreen(line[x]), qBlue(line[x])};
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = std::min(lo[k], v[k]);
+                    hi[k] = std::max(hi[k], v[k]);
+                }
             }
         }
-    });
-    for (int s = 0; s < 4; ++s)
-        for (int v = 0, debut = 0; v < 256; ++v)
-            debut += std::exchange(place[s][v], debut);
-    parcours([&](int s, const QRgb* from, int n) {
-        uchar* const to = out[s];
-        int* const p = place[s];
-        for (int x = 0; x < n; ++x) {
-            const QRgb c = from[x];
-            uchar* const d = to + 3 * size_t(p[qRed(c)]++);
-            d[0] = static_cast<uchar>(qBlue(c));
-            d[1] = static_cast<uchar>(qGreen(c));
-            d[2] = static_cast<uchar>(qRed(c));
-        }
-    });
+    }
     for (int k = 0; k < 3; ++k)
         bornes[k] = QPoint(lo[k], hi[k]);
 

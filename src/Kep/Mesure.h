@@ -22,8 +22,7 @@ namespace Kep {
 // (Comptage): a table of cumulative counts over the colours it holds, tables per red value
 // (what a noisy picture needs), or cumulative bit sets, whichever costs less for it. All give
 // the same counts as the direct walk for every candidate; a sample whose index would not fit
-// in memory is counted directly. Each sample holds its pixels grouped by red value, which the
-// counts do not see and the indexes build faster from.
+// in memory is counted directly.
 class Mesure {
 public:
     // HISTOGRAMME is the table of cumulative counts, BITS the bit sets, TRANCHES the tables
@@ -73,9 +72,9 @@ public:
 private:
     double compteEchantillon(int sample, const Kep::Tools::Individu& candidate) const;
 
-    // The samples' pixels live in zones of their own, returned to the system at the end of a
-    // run rather than kept in the allocator's pools.
-    Comptage::Zone memoires[4];
+    // The samples' pixels, returned to the system at the end of a run rather than kept in the
+    // allocator's pools.
+    Comptage::Zone pixels;
     cv::Mat echantillons[4];
     int tailles[4] = {0, 0, 0, 0};
     QPoint bornes[3];
