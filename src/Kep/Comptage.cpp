@@ -145,16 +145,40 @@ void Comptage::Zone::libere()
     projete = 0;
 }
 
-void Comptage::profil(const cv::Mat& sample, Profil& p)
+void Comptage::axes(const cv::Mat& sample, Axes& a)
 {
+    bool present[3][256] = {};
+    const int n = sample.cols;
+    const uchar* px = sample.ptr<uchar>(0);
+    for (int i = 0; i < n; ++i, px += 3) {
+        present[0][px[2]] = true;
+        present[1][px[1]] = true;
+        present[2][px[0]] = true;
+    }
+    for (int k = 0; k < 3; ++k) {
+        std::uint16_t r = 0;
+        for (int v = 0; v < 256; ++v) {
+            a.rang[k][v] = r;
+            r = static_cast<std::uint16_t>(r + (present[k][v] ? 1 : 0));
+        }
+        a.rang[k][256] = r;
+    }
+}
+
+std::unique_ptr<Comptage::Profil> Comptage::profil(const cv::Mat& sample)
+{
+    std::unique_ptr<Profil> p(new (std::nothrow) Profil());
+    if (!p)
+        return p;
     // Plain stores, no read-modify-write: runs of one colour would otherwise wait on the
     // previous pixel's store.
     const int n = sample.cols;
     const uchar* px = sample.ptr<uchar>(0);
     for (int i = 0; i < n; ++i, px += 3) {
-        p.vert[px[2]][px[1]] = 1;
-        p.bleu[px[2]][px[0]] = 1;
+        p->vert[px[2]][px[1]] = 1;
+        p->bleu[px[2]][px[0]] = 1;
     }
+    return p;
 }
 
 namespace {
@@ -195,27 +219,11 @@ void cumule(std::uint32_t* t, size_t lignes, size_t pas)
 
 } // namespace
 
-void Comptage::axes(const Profil& p, Axes& a)
+size_t Comptage::memoireCoupes(const Axes& a)
 {
-    std::uint8_t presents[3][256] = {};
-    for (int r = 0; r < 256; ++r)
-        for (int v = 0; v < 256; ++v) {
-            presents[0][r] |= p.vert[r][v];
-            presents[1][v] |= p.vert[r][v];
-            presents[2][v] |= p.bleu[r][v];
-        }
-    for (int k = 0; k < 3; ++k)
-        classe(presents[k], a.rang[k]);
-}
-
-std::unique_ptr<Comptage::Profil> Comptage::profil(const cv::Mat& sample, Axes& a)
-{
-    std::unique_ptr<Profil> p(new (std::nothrow) Profil());
-    if (!p)
-        return p;
-    profil(sample, *p);
-    axes(*p, a);
-    return p;
+    const size_t coupes = (size_t(a.rang[0][256]) + BLOC - 1) / BLOC;
+    return coupes * (size_t(a.rang[1][256]) + 1) * (size_t(a.rang[2][256]) + 1) *
+           sizeof(std::uint32_t);
 }
 
 Comptage::Plan Comptage::plan(const Axes& a, const Profil& p)
@@ -227,8 +235,7 @@ Comptage::Plan Comptage::plan(const Axes& a, const Profil& p)
         if (a.rang[0][v + 1] != a.rang[0][v])
             pl.cellules +=
                 size_t(nombreValeurs(p.vert[v]) + 1) * size_t(nombreValeurs(p.bleu[v]) + 1);
-    const size_t parCoupe = (size_t(a.rang[1][256]) + 1) * (size_t(a.rang[2][256]) + 1);
-    pl.octets = (pl.coupes * parCoupe + pl.cellules) * sizeof(std::uint32_t) +
+    pl.octets = memoireCoupes(a) + pl.cellules * sizeof(std::uint32_t) +
                 rouges * (sizeof(Tranche) + sizeof(std::uint16_t[2][257]));
     return pl;
 }
@@ -238,7 +245,8 @@ size_t Comptage::memoireTranches(const cv::Mat& sample)
     if (sample.empty())
         return 0;
     Axes a;
-    const std::unique_ptr<Profil> p = profil(sample, a);
+    axes(sample, a);
+    const std::unique_ptr<Profil> p = profil(sample);
     return p ? plan(a, *p).octets : 0;
 }
 
@@ -247,8 +255,7 @@ size_t Comptage::memoireTable(const cv::Mat& sample)
     if (sample.empty())
         return 0;
     Axes a;
-    if (!profil(sample, a))
-        return 0;
+    axes(sample, a);
     size_t cells = 1;
     for (int k = 0; k < 3; ++k)
         cells *= static_cast<size_t>(a.rang[k][256]) + 1;
@@ -260,8 +267,7 @@ size_t Comptage::memoireBits(const cv::Mat& sample)
     if (sample.empty())
         return 0;
     Axes a;
-    if (!profil(sample, a))
-        return 0;
+    axes(sample, a);
     size_t sets = 0;
     for (int k = 0; k < 3; ++k)
         sets += static_cast<size_t>(a.rang[k][256]) + 1;
@@ -297,11 +303,7 @@ bool Comptage::construit(const cv::Mat& sample, size_t budget, long long comptes
     if (sample.empty() || sample.type() != CV_8UC3 || sample.rows != 1)
         return false;
     taille = sample.cols;
-    const std::unique_ptr<Profil> p = profil(sample, rangs);
-    if (!p) {
-        libere();
-        return false;
-    }
+    axes(sample, rangs);
 
     size_t cells = 1, sets = 0;
     for (int k = 0; k < 3; ++k) {
@@ -309,7 +311,6 @@ bool Comptage::construit(const cv::Mat& sample, size_t budget, long long comptes
         sets += static_cast<size_t>(rangs.rang[k][256]) + 1;
     }
     const size_t words = nombreMots(taille);
-    const Plan pl = plan(rangs, *p);
     const double q = static_cast<double>(std::max(0LL, comptes));
     const double n = static_cast<double>(taille);
 
@@ -319,24 +320,39 @@ bool Comptage::construit(const cv::Mat& sample, size_t budget, long long comptes
         size_t memoire;
         double cout;
     };
-    const Candidat candidats[3] = {
-        {TABLE, cells * sizeof(std::uint32_t),
-         double(cells) * COUT_CELLULE + n * COUT_PIXEL_TABLE + q * COUT_REQUETE_TABLE},
-        {TRANCHES, pl.octets,
-         double(pl.octets / sizeof(std::uint32_t)) * COUT_CELLULE_TRANCHES +
-             n * COUT_PIXEL_TRANCHES + q * COUT_REQUETE_TRANCHES},
-        {BITS, sets * words * sizeof(std::uint64_t),
-         double(sets * words) * COUT_MOT_CONSTRUIT + n * COUT_PIXEL_BITS +
-             q * double(words) * coutMot()}};
+    auto total = [](const Candidat& c) { return c.cout + double(c.memoire) * COUT_OCTET; };
     Methode choix = AUCUNE;
     double meilleur = 0.0;
-    for (const Candidat& c : candidats) {
+    auto retient = [&](const Candidat& c) {
         if (c.memoire > budget || (forcee != AUCUNE && c.methode != forcee))
-            continue;
-        const double cout = c.cout + double(c.memoire) * COUT_OCTET;
-        if (choix == AUCUNE || cout < meilleur) {
+            return;
+        if (choix == AUCUNE || total(c) < meilleur) {
             choix = c.methode;
-            meilleur = cout;
+            meilleur = total(c);
+        }
+    };
+    auto tranches = [&](size_t octets) {
+        return Candidat{TRANCHES, octets,
+                        double(octets / sizeof(std::uint32_t)) * COUT_CELLULE_TRANCHES +
+                            n * COUT_PIXEL_TRANCHES + q * COUT_REQUETE_TRANCHES};
+    };
+    retient({TABLE, cells * sizeof(std::uint32_t),
+             double(cells) * COUT_CELLULE + n * COUT_PIXEL_TABLE + q * COUT_REQUETE_TABLE});
+    retient({BITS, sets * words * sizeof(std::uint64_t),
+             double(sets * words) * COUT_MOT_CONSTRUIT + n * COUT_PIXEL_BITS +
+                 q * double(words) * coutMot()});
+    // What each red value holds takes another pass and 128 KB, so the slices are weighed in
+    // full only when their cuts alone leave them a chance.
+    const Candidat coupes = tranches(memoireCoupes(rangs));
+    const bool possible =
+        forcee == TRANCHES || (forcee == AUCUNE && (choix == AUCUNE || total(coupes) < meilleur));
+    std::unique_ptr<Profil> p;
+    Plan pl;
+    if (coupes.memoire <= budget && possible) {
+        p = profil(sample);
+        if (p) {
+            pl = plan(rangs, *p);
+            retient(tranches(pl.octets));
         }
     }
     const bool fait = (choix == TABLE && construitTable(sample)) ||

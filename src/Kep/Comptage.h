@@ -93,9 +93,9 @@ private:
         std::uint8_t vert[256][256];
         std::uint8_t bleu[256][256];
     };
-    static void profil(const cv::Mat& sample, Profil& p);
-    static void axes(const Profil& p, Axes& a);
-    static std::unique_ptr<Profil> profil(const cv::Mat& sample, Axes& a);
+    static void axes(const cv::Mat& sample, Axes& a);
+    static std::unique_ptr<Profil> profil(const cv::Mat& sample);
+    static size_t memoireCoupes(const Axes& a);
     static Plan plan(const Axes& a, const Profil& p);
     bool construitTable(const cv::Mat& sample);
     bool construitBits(const cv::Mat& sample);
