@@ -2,13 +2,23 @@
 
 #include "Orv/Tray.h"
 
+#include "AAC/EE/Backends.h"
+
 namespace Orv {
 
-Engine::Engine(const Options& options) : options_(options), tray(new Tray()) {}
+// The backend is chosen before the tray exists, so that its first balloon can say when the
+// pointer cannot be moved, and the uinput device has time to be adopted before the first run.
+Engine::Engine(const Options& options) : options_(options)
+{
+    AAC::EE::installeChoix(options.backend);
+    tray = new Tray();
+}
 
 Engine::~Engine()
 {
     delete tray;
+    // The tray's threads have ended: nothing posts any more.
+    AAC::EE::libereChoix();
 }
 
 void Engine::start()

@@ -1,6 +1,8 @@
 #include "Orv/Tray.h"
 
 #include "AAC/Acquisition.h"
+#include "AAC/EE/Backends.h"
+#include "AAC/EE/Events.h"
 #include "AAC/Reglages.h"
 #include "Orv/Tools.h"
 #include "UI/UIKep.h"
@@ -51,6 +53,7 @@ void Tray::start()
 {
     show();
     terminateCalibrate();
+    signaleSansBackend();
 }
 
 void Tray::afficheMessage(const QString& titre, const QString& message,
@@ -105,6 +108,9 @@ void Tray::createMenuIcon()
 
 void Tray::startstop()
 {
+    // A run that cannot move the pointer would look as if it worked: say why instead.
+    if (!running && signaleSansBackend())
+        return;
     if (!running) {
         startStopAction->setText(QString::fromUtf8("&Stop"));
         calibrateAction->setEnabled(false);
@@ -141,6 +147,17 @@ void Tray::libere()
     acquisition = nullptr;
     delete calibrationWindow;
     calibrationWindow = nullptr;
+}
+
+// Shows why the mouse events cannot be posted, if they cannot; true then.
+bool Tray::signaleSansBackend()
+{
+    const QString pourquoi = AAC::EE::empechement(AAC::EE::Events::getBackend());
+    if (pourquoi.isEmpty())
+        return false;
+    afficheMessage(QString::fromUtf8("Orvane"), pourquoi, QSystemTrayIcon::Warning,
+                   AAC::Reglages::DUREE_BULLE_MS);
+    return true;
 }
 
 void Tray::calibrate()

@@ -42,6 +42,7 @@ private:
     void createMenuIcon();
     void arreteAcquisition();
     void libere();
+    bool signaleSansBackend();
 
     QAction* startStopAction;
     QAction* calibrateAction;
