@@ -3,6 +3,7 @@
 // so no camera is opened.
 
 #include "support/TestMain.h"
+#include "support/XWindows.h"
 
 #include "Orv/Tools.h"
 
@@ -15,7 +16,6 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -28,54 +28,12 @@ using Orv::Tools::Fichiers;
 
 const int attente = 20000;
 
-// One window of `xwininfo -root -tree`, with its position on the screen.
-struct XWindow {
-    QString id;
-    QString name;
-    int depth = 0; // 1 for the children of the root window
-    QRect geometry;
-};
-
-QByteArray runTool(const QString& program, const QStringList& args, bool* ok = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    const bool done = p.waitForFinished(attente);
-    if (ok)
-        *ok = done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return p.readAllStandardOutput();
-}
-
-QList<XWindow> windows()
-{
-    static const QRegularExpression line(QStringLiteral(
-        R"re(^(\s*)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)):.*?\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)re"));
-    QList<XWindow> list;
-    const QString out = QString::fromLocal8Bit(runTool("xwininfo", {"-root", "-tree"}));
-    int rootIndent = -1;
-    for (const QString& text : out.split('\n')) {
-        const auto m = line.match(text);
-        if (!m.hasMatch())
-            continue;
-        const int indent = int(m.capturedLength(1));
-        if (rootIndent < 0)
-            rootIndent = indent;
-        XWindow w;
-        w.depth = (indent - rootIndent) / 3 + 1;
-        w.id = m.captured(2);
-        w.name = m.captured(3);
-        w.geometry = QRect(m.captured(6).toInt(), m.captured(7).toInt(), m.captured(4).toInt(),
-                           m.captured(5).toInt());
-        list << w;
-    }
-    return list;
-}
-
-bool viewable(const QString& id)
-{
-    return QString::fromLocal8Bit(runTool("xwininfo", {"-id", id}))
-        .contains(QStringLiteral("IsViewable"));
-}
+using OrvTest::programWindows;
+using OrvTest::runTool;
+using OrvTest::trayIcon;
+using OrvTest::viewable;
+using OrvTest::windows;
+using OrvTest::XWindow;
 
 QImage screenshot()
 {
@@ -165,26 +123,6 @@ private:
         program->setProcessChannelMode(QProcess::MergedChannels);
         program->start(binary, {});
         QVERIFY(program->waitForStarted(attente));
-    }
-
-    // The windows of the program (they bear its name, "orvane") that are on screen.
-    static QList<XWindow> programWindows()
-    {
-        QList<XWindow> list;
-        for (const XWindow& w : windows())
-            if (w.name == QLatin1String("orvane") && viewable(w.id))
-                list << w;
-        return list;
-    }
-
-    // The icon docked in the tray host, which sits at the top right of the screen.
-    static XWindow trayIcon()
-    {
-        for (const XWindow& w : programWindows())
-            if (w.depth > 1 && w.geometry.top() < 40 && w.geometry.left() > 1000 &&
-                w.geometry.width() <= 48)
-                return w;
-        return XWindow();
     }
 
     // How many docked tray icons belong to the process.

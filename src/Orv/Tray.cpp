@@ -4,6 +4,7 @@
 #include "AAC/EE/Backends.h"
 #include "AAC/EE/Events.h"
 #include "AAC/Reglages.h"
+#include "Orv/Icones.h"
 #include "Orv/Tools.h"
 #include "UI/UIKep.h"
 
@@ -72,22 +73,22 @@ void Tray::createActions()
 {
     startStopAction = new QAction(tr("<^-_-^>"), this);
     startStopAction->setObjectName(QStringLiteral("startStopAction"));
-    startStopAction->setIcon(QIcon(QString::fromUtf8(iconeBleue)));
+    startStopAction->setIcon(icone(QString::fromUtf8(iconeBleue)));
     connect(startStopAction, &QAction::triggered, this, &Tray::startstop);
 
     calibrateAction = new QAction(QString::fromUtf8("&Calibrage"), this);
     calibrateAction->setObjectName(QStringLiteral("calibrateAction"));
-    calibrateAction->setIcon(QIcon(QString::fromUtf8(iconeMauve)));
+    calibrateAction->setIcon(icone(QString::fromUtf8(iconeMauve)));
     connect(calibrateAction, &QAction::triggered, this, &Tray::calibrate);
 
     helpAction = new QAction(QString::fromUtf8("&Aide"), this);
     helpAction->setObjectName(QStringLiteral("helpAction"));
-    helpAction->setIcon(QIcon(QString::fromUtf8(iconeJaune)));
+    helpAction->setIcon(icone(QString::fromUtf8(iconeJaune)));
     connect(helpAction, &QAction::triggered, this, &Tray::help);
 
     quitAction = new QAction(QString::fromUtf8("&Quitter"), this);
     quitAction->setObjectName(QStringLiteral("quitAction"));
-    quitAction->setIcon(QIcon(QString::fromUtf8(iconeRouge)));
+    quitAction->setIcon(icone(QString::fromUtf8(iconeRouge)));
     connect(quitAction, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit);
 }
 
@@ -114,8 +115,8 @@ void Tray::startstop()
     if (!running) {
         startStopAction->setText(QString::fromUtf8("&Stop"));
         calibrateAction->setEnabled(false);
-        setIcon(QIcon(QString::fromUtf8(iconeVerte)));
-        startStopAction->setIcon(QIcon(QString::fromUtf8(iconeVerte)));
+        setIcon(icone(QString::fromUtf8(iconeVerte)));
+        startStopAction->setIcon(icone(QString::fromUtf8(iconeVerte)));
         running = true;
         if (acquisition)
             delete acquisition;
@@ -124,8 +125,8 @@ void Tray::startstop()
     } else {
         startStopAction->setText(QString::fromUtf8("&Start"));
         calibrateAction->setEnabled(true);
-        setIcon(QIcon(QString::fromUtf8(iconeBleue)));
-        startStopAction->setIcon(QIcon(QString::fromUtf8(iconeBleue)));
+        setIcon(icone(QString::fromUtf8(iconeBleue)));
+        startStopAction->setIcon(icone(QString::fromUtf8(iconeBleue)));
         running = false;
         arreteAcquisition();
     }
@@ -188,14 +189,14 @@ void Tray::terminateCalibrate()
 
     if (couleurs && mouvement) {
         startStopAction->setText(QString::fromUtf8("&Start"));
-        setIcon(QIcon(QString::fromUtf8(iconeBleue)));
+        setIcon(icone(QString::fromUtf8(iconeBleue)));
         startStopAction->setEnabled(true);
         afficheMessage(titre, QString::fromUtf8("Vous pouvez maintenant utiliser Orvane"),
                        QSystemTrayIcon::NoIcon, AAC::Reglages::DUREE_BULLE_MS);
     } else if (couleurs || mouvement) {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
-        setIcon(QIcon(QString::fromUtf8(iconeJaune)));
+        setIcon(icone(QString::fromUtf8(iconeJaune)));
         afficheMessage(titre,
                        couleurs ? QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous "
                                                     "devez calibrer le mouvement.")
@@ -205,7 +206,7 @@ void Tray::terminateCalibrate()
     } else {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
-        setIcon(QIcon(QString::fromUtf8(iconeRouge)));
+        setIcon(icone(QString::fromUtf8(iconeRouge)));
         afficheMessage(
             titre,
             QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage."),
