@@ -3,6 +3,7 @@
 #include "Orv/Tray.h"
 
 #include "AAC/EE/Backends.h"
+#include "AAC/EE/Etat.h"
 
 namespace Orv {
 
@@ -11,6 +12,8 @@ namespace Orv {
 Engine::Engine(const Options& options) : options_(options)
 {
     AAC::EE::installeChoix(options.backend);
+    // Before any tracking run can start its controller.
+    AAC::EE::Etat::setSilencieux(options_.silencieux);
     tray = new Tray();
 }
 
