@@ -3,12 +3,16 @@
 #include "AAC/Analyzer.h"
 #include "AAC/Controller.h"
 #include "Kep/Device.h"
+#include "Kep/Enregistreur.h"
+#include "Kep/Source.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
+
+#include <cstdio>
 
 namespace AAC {
 
@@ -46,6 +50,8 @@ void Acquisition::run()
         return;
 
     device->start();
+    Kep::Enregistreur enregistreur;
+    enregistre(enregistreur);
     if (analyzer->update(device->getResolution())) {
         controller->setState(Kep::Tools::MARCHE);
 
@@ -55,6 +61,7 @@ void Acquisition::run()
             if (!capture || !capture->read(frame) || frame.empty() || !device->getState())
                 break;
             analyzer->analyze(frame);
+            enregistreur.ecrit(frame);
             QThread::msleep(40);
             state.siArret([this] {
                 controller->setState(Kep::Tools::ARRET);
@@ -68,7 +75,22 @@ void Acquisition::run()
     // camera goes and before anyone may delete the analyzer it reads.
     controller->setState(Kep::Tools::ARRET);
     controller->wait();
+    enregistreur.ferme();
     device->stop();
+}
+
+void Acquisition::enregistre(Kep::Enregistreur& enregistreur)
+{
+    const QString fichier = Kep::Enregistreur::fichierSuivant();
+    if (fichier.isEmpty())
+        return;
+    const QPoint taille = device->getResolution();
+    const cv::VideoCapture* capture = device->getCapture();
+    if (!enregistreur.ouvre(fichier, cv::Size(taille.x(), taille.y()),
+                            capture ? Kep::Source::cadence(*capture) : 0.0)) {
+        std::fprintf(stderr, "%s\n", enregistreur.getErreur().toLocal8Bit().constData());
+        emit avertissement(enregistreur.getErreur());
+    }
 }
 
 } // namespace AAC

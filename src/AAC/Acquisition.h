@@ -6,6 +6,7 @@
 
 namespace Kep {
 class Device;
+class Enregistreur;
 }
 
 namespace AAC {
@@ -32,10 +33,18 @@ public:
     Analyzer* getAnalyzer() const { return analyzer; }
     Controller* getController() const { return controller; }
 
+signals:
+    // Something the user should know that does not stop the run (a recording that cannot be
+    // written), as a French text; emitted from the capture thread.
+    void avertissement(const QString& message);
+
 protected:
     void run() override;
 
 private:
+    // Opens this run's recording, when one is asked for; a failure is told and the run goes on.
+    void enregistre(Kep::Enregistreur& enregistreur);
+
     Kep::Device* device;
     Analyzer* analyzer;
     Controller* controller;
