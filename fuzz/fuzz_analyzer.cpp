@@ -7,6 +7,7 @@
 // then the pixel bytes, repeated to fill the frame.
 
 #include "AAC/Analyzer.h"
+#include "Orv/Tools.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -59,14 +60,14 @@ protected:
     std::abort();
 }
 
-void writeLine(const char* name, const int32_t (&v)[6])
+void writeLine(const QString& path, const int32_t (&v)[6])
 {
     QByteArray line;
     for (int i = 0; i < 6; ++i) {
         line += QByteArray::number(v[i]);
         line += i < 5 ? ' ' : '\n';
     }
-    QFile file(QStringLiteral("calibrage/") + QString::fromLatin1(name));
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(line) != line.size())
         fail("cannot write a calibration file");
 }
@@ -103,7 +104,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static Discard discard;
     std::cout.rdbuf(&discard);
     char dir[] = "/tmp/orvane-fuzz-analyzer-XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0 || !QDir().mkdir(QStringLiteral("calibrage")))
+    if (!mkdtemp(dir) || chdir(dir) != 0 || !QDir().mkdir(Orv::Tools::Fichiers::dossierCalibrage()))
         fail("cannot make a working directory");
     return 0;
 }
@@ -126,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int height = 1 + in.take<uint8_t>() % 64;
     const int kind = kinds[in.take<uint8_t>() % (sizeof kinds / sizeof kinds[0])];
 
-    writeLine("calibrageCouleurs.orv", colours);
-    writeLine("calibrageMouvement.orv", centres);
+    writeLine(Orv::Tools::Fichiers::couleurs(), colours);
+    writeLine(Orv::Tools::Fichiers::mouvement(), centres);
 
     AAC::Analyzer analyzer;
     analyzer.setScreenSize(QPoint(screenWidth, screenHeight));

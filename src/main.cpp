@@ -1,13 +1,27 @@
 #include "Orv/Engine.h"
+#include "Orv/Options.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
+    // Read before the application exists, so that --help and --version need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const Orv::LigneDeCommande ligne = Orv::litLigneDeCommande(arguments);
+    if (!ligne.lancer) {
+        std::fputs(ligne.sortie.toLocal8Bit().constData(), stdout);
+        std::fputs(ligne.erreur.toLocal8Bit().constData(), stderr);
+        return ligne.code;
+    }
+
     QApplication app(argc, argv);
     // The program lives in the tray: closing the calibration window or a balloon must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
-    Orv::Engine* engine = new Orv::Engine();
+    Orv::Engine* engine = new Orv::Engine(ligne.options);
     engine->start();
     const int rc = app.exec();
     // The tray has already stopped its threads on the way out of the event loop; this only

@@ -1,5 +1,6 @@
 // orvane-test: threads
 #include "AAC/Analyzer.h"
+#include "Orv/Tools.h"
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
@@ -232,7 +233,7 @@ private slots:
         if (colours)
             QVERIFY(dir.writeColours(ledColours));
         if (coloursIsDirectory)
-            QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("calibrage/calibrageCouleurs.orv")));
+            QVERIFY(QDir(dir.path()).mkpath(Orv::Tools::Fichiers::couleurs()));
         if (movement)
             QVERIFY(dir.writeMovement(workedCentres));
 

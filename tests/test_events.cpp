@@ -2,12 +2,15 @@
 #include "support/TestMain.h"
 
 #include "AAC/EE/Events.h"
-#include "AAC/EE/XTestBackend.h"
+#include "AAC/EE/Backends.h"
+#include "AAC/EE/x11/XTestBackend.h"
 
 #include <climits>
 #include <functional>
 
+using AAC::EE::Bouton;
 using AAC::EE::Events;
+using AAC::EE::TypeEvenement;
 using OrvTest::RecordedEvent;
 
 Q_DECLARE_METATYPE(std::function<void(cv::Point)>)
@@ -17,8 +20,15 @@ namespace {
 QString raw(const RecordedEvent& e)
 {
     if (e.kind == RecordedEvent::Legacy)
-        return QStringLiteral("legacy %1 %2,%3").arg(e.down ? "down" : "up").arg(e.x).arg(e.y);
-    return QStringLiteral("t%1 b%2 %3,%4").arg(e.type).arg(e.button).arg(e.x).arg(e.y);
+        return QStringLiteral("legacy %1 %2,%3")
+            .arg(e.down ? "down" : "up")
+            .arg(e.x, 0, 'g', 17)
+            .arg(e.y, 0, 'g', 17);
+    return QStringLiteral("t%1 b%2 %3,%4")
+        .arg(e.type)
+        .arg(e.button)
+        .arg(e.x, 0, 'g', 17)
+        .arg(e.y, 0, 'g', 17);
 }
 
 QStringList raws(const OrvTest::RecordingBackend& rec)
@@ -68,7 +78,9 @@ private slots:
              {"legacy down %1", "legacy up %1", "legacy down %1", "legacy up %1"},
              true},
         };
-        const QList<cv::Point> points = {cv::Point(871, 274), cv::Point(0, 800)};
+        // Positions reach the backend unchanged, whole and exact, far outside any screen too.
+        const QList<cv::Point> points = {cv::Point(871, 274), cv::Point(0, 800),
+                                         cv::Point(-3, -12), cv::Point(INT_MAX, INT_MIN)};
         for (const Op& op : ops) {
             for (const cv::Point& p : points) {
                 const QString at = QStringLiteral("%1,%2").arg(p.x).arg(p.y);
@@ -106,26 +118,14 @@ private slots:
                                          "t7 b1 520,310", "t5 b1 520,310", "t4 b1 520,310"}));
     }
 
-    void cvtPoint_data()
-    {
-        QTest::addColumn<cv::Point>("p");
-        QTest::addRow("screen point") << cv::Point(1279, 799);
-        QTest::addRow("negative") << cv::Point(-3, -12);
-        QTest::addRow("limits") << cv::Point(INT_MAX, INT_MIN);
-    }
-
-    void cvtPoint()
-    {
-        QFETCH(cv::Point, p);
-        const AAC::EE::Position q = Events::cvtPoint(p);
-        QCOMPARE(q.x, static_cast<double>(p.x));
-        QCOMPARE(q.y, static_cast<double>(p.y));
-    }
-
+    // The default is the one choice of backendParDefaut(), XTest in a build with X11; an
+    // installed backend replaces it while it lives.
     void backendSwitch()
     {
         AAC::EE::EventBackend* real = Events::getBackend();
+        QCOMPARE(real, AAC::EE::backendParDefaut());
         QCOMPARE(real, AAC::EE::XTestBackend::defaultInstance());
+        QCOMPARE(real->nom(), QStringLiteral("xtest"));
         {
             OrvTest::RecordingBackend rec;
             QCOMPARE(Events::getBackend(), &rec);
@@ -141,12 +141,14 @@ private slots:
         OrvTest::CoutRecorder console;
         {
             AAC::EE::XTestBackend backend;
+            QVERIFY(!backend.isAvailable());
             for (int i = 0; i < 3; ++i) {
-                backend.postMouseEvent(Events::MOUSE_MOVED, {10, 20}, Events::BOUTON_DROIT);
-                backend.postMouseEvent(Events::LEFT_MOUSE_DOWN, {10, 20}, Events::BOUTON_GAUCHE);
-                backend.postMouseEvent(Events::RIGHT_MOUSE_DRAGGED, {10, 20}, Events::BOUTON_DROIT);
+                backend.postMouseEvent(TypeEvenement::MOUSE_MOVED, {10, 20}, Bouton::DROIT);
+                backend.postMouseEvent(TypeEvenement::LEFT_MOUSE_DOWN, {10, 20}, Bouton::GAUCHE);
+                backend.postMouseEvent(TypeEvenement::RIGHT_MOUSE_DRAGGED, {10, 20}, Bouton::DROIT);
                 backend.postLegacyButton({10, 20}, true);
             }
+            QVERIFY(!backend.isAvailable());
         }
         // The program's own path: the default backend through the operations.
         Events::setBackend(nullptr);

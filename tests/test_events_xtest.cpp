@@ -3,7 +3,8 @@
 #include "support/XPointer.h"
 
 #include "AAC/EE/Events.h"
-#include "AAC/EE/XTestBackend.h"
+#include "AAC/EE/Backends.h"
+#include "AAC/EE/x11/XTestBackend.h"
 
 #include <QTemporaryDir>
 
@@ -12,7 +13,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+using AAC::EE::Bouton;
 using AAC::EE::Events;
+using AAC::EE::TypeEvenement;
 
 using Pointer = OrvTest::PointerState;
 
@@ -134,9 +137,11 @@ private slots:
     {
         OrvTest::CoutRecorder console;
         AAC::EE::XTestBackend named(qgetenv("DISPLAY"));
-        named.postMouseEvent(Events::MOUSE_MOVED, {77, 88}, Events::BOUTON_DROIT);
+        QVERIFY(named.isAvailable());
+        QVERIFY(Events::getBackend()->isAvailable());
+        named.postMouseEvent(TypeEvenement::MOUSE_MOVED, {77, 88}, Bouton::DROIT);
         Events::deplaceCurseurPt(cv::Point(78, 89));
-        named.postMouseEvent(Events::MOUSE_MOVED, {79, 90}, Events::BOUTON_DROIT);
+        named.postMouseEvent(TypeEvenement::MOUSE_MOVED, {79, 90}, Bouton::DROIT);
         const Pointer p = pointer();
         QCOMPARE(p.x, 79);
         QCOMPARE(p.y, 90);
@@ -175,8 +180,9 @@ private slots:
         OrvTest::CoutRecorder console;
         {
             AAC::EE::XTestBackend backend(name);
-            backend.postMouseEvent(Events::MOUSE_MOVED, {10, 10}, Events::BOUTON_DROIT);
-            backend.postMouseEvent(Events::LEFT_MOUSE_DOWN, {10, 10}, Events::BOUTON_GAUCHE);
+            QVERIFY(!backend.isAvailable());
+            backend.postMouseEvent(TypeEvenement::MOUSE_MOVED, {10, 10}, Bouton::DROIT);
+            backend.postMouseEvent(TypeEvenement::LEFT_MOUSE_DOWN, {10, 10}, Bouton::GAUCHE);
             backend.postLegacyButton({10, 10}, false);
         }
         OrvTest::killAndReap(pid);

@@ -11,6 +11,7 @@
 #include "support/Watchdog.h"
 
 #include "AAC/Analyzer.h"
+#include "Orv/Tools.h"
 #include "Orv/Tray.h"
 
 #include <QAction>
@@ -31,8 +32,8 @@ const int hauteur = OrvTest::hauteurDiodes;
 
 const QByteArray couleurs = OrvTest::couleursDiodes();
 const QByteArray mouvement = OrvTest::mouvementDiodes();
-const QString fichierCouleurs = QStringLiteral("calibrage/calibrageCouleurs.orv");
-const QString fichierMouvement = QStringLiteral("calibrage/calibrageMouvement.orv");
+const QString fichierCouleurs = Orv::Tools::Fichiers::couleurs();
+const QString fichierMouvement = Orv::Tools::Fichiers::mouvement();
 
 using OrvTest::diodes;
 using OrvTest::Suivi;
@@ -72,7 +73,7 @@ bool casse(Panne panne)
     case Panne::MouvementIllisible:
         return illisible(fichierMouvement);
     case Panne::DossierEfface:
-        return QDir(QStringLiteral("calibrage")).removeRecursively();
+        return QDir(Orv::Tools::Fichiers::dossierCalibrage()).removeRecursively();
     case Panne::CouleursVides:
         return ecrit(fichierCouleurs, QByteArray());
     case Panne::CouleursEnMots:
@@ -89,7 +90,7 @@ bool casse(Panne panne)
 
 bool repare()
 {
-    QDir().mkpath(QStringLiteral("calibrage"));
+    QDir().mkpath(Orv::Tools::Fichiers::dossierCalibrage());
     for (const QString& path : {fichierCouleurs, fichierMouvement}) {
         if (QFileInfo(path).isDir())
             QDir(path).removeRecursively();

@@ -10,6 +10,7 @@
 #include "Kep/DisplayCouleurs.h"
 #include "Kep/DisplayMouvement.h"
 #include "Kep/Webcam.h"
+#include "Orv/Tools.h"
 #include "UI/UIKep.h"
 
 #include <QComboBox>
@@ -24,6 +25,8 @@
 #include <unistd.h>
 
 namespace {
+
+using Orv::Tools::Fichiers;
 
 const int attente = 60000;
 const int largeur = 160;
@@ -54,7 +57,7 @@ QByteArray contenu(const QString& path)
 class CalibrageEnLectureSeule {
 public:
     explicit CalibrageEnLectureSeule(const QString& racine)
-        : calibrage(QDir(racine).filePath(QStringLiteral("calibrage")))
+        : calibrage(QDir(racine).filePath(Fichiers::dossierCalibrage()))
     {
         ok = ::chmod(QFile::encodeName(racine).constData(), 0755) == 0 &&
              ::chmod(QFile::encodeName(calibrage).constData(), 0555) == 0;
@@ -114,11 +117,10 @@ private slots:
         QFETCH(Panne, panne);
         OrvTest::CalibrationDir dir;
         QVERIFY(dir.isValid());
-        const QString nom = procedure == 0 ? QStringLiteral("calibrageCouleurs.orv")
-                                           : QStringLiteral("calibrageMouvement.orv");
+        const QString chemin = procedure == 0 ? Fichiers::couleurs() : Fichiers::mouvement();
         // The calibration of an earlier session, longer than the new line would be.
         const QByteArray avant("1 2 3 4 5 6 7 8 9 10 11 12\n");
-        QVERIFY(dir.write(QStringLiteral("calibrage/") + nom, avant));
+        QVERIFY(dir.write(chemin, avant));
         OrvTest::CameraScope scope([] { return new OrvTest::SyntheticCamera(diodes, 2); });
 
         UIKep window;
@@ -158,8 +160,8 @@ private slots:
             QVERIFY2(lectureSeule.valide(), "could not make calibrage read-only");
             QTest::mouseClick(control, Qt::LeftButton); // "Enregistrer"
         } else {
-            QVERIFY(QDir(QStringLiteral("calibrage")).removeRecursively());
-            QVERIFY(dir.write(QStringLiteral("calibrage"), avant));
+            QVERIFY(QDir(Fichiers::dossierCalibrage()).removeRecursively());
+            QVERIFY(dir.write(Fichiers::dossierCalibrage(), avant));
             QTest::mouseClick(control, Qt::LeftButton); // "Enregistrer"
         }
 
@@ -168,13 +170,13 @@ private slots:
         QVERIFY(control->isEnabled());
         QVERIFY(etape->isEnabled());
         if (panne == Panne::LectureSeule) {
-            QCOMPARE(contenu(QStringLiteral("calibrage/") + nom), avant);
+            QCOMPARE(contenu(chemin), avant);
             // Nothing half-written was left beside it.
-            QCOMPARE(QDir(QStringLiteral("calibrage"))
+            QCOMPARE(QDir(Fichiers::dossierCalibrage())
                          .entryList(QDir::Files | QDir::Hidden | QDir::System),
-                     QStringList{nom});
+                     QStringList{QFileInfo(chemin).fileName()});
         } else {
-            QCOMPARE(contenu(QStringLiteral("calibrage")), avant);
+            QCOMPARE(contenu(Fichiers::dossierCalibrage()), avant);
         }
     }
 };

@@ -192,7 +192,7 @@ private slots:
         const QVector<OrvTest::RecordedEvent> glisse = rec.events().mid(depart);
         double x = a.x;
         for (const OrvTest::RecordedEvent& e : glisse) {
-            QCOMPARE(e.type, int(AAC::EE::Events::MOUSE_MOVED));
+            QCOMPARE(e.type, int(AAC::EE::TypeEvenement::MOUSE_MOVED));
             QVERIFY2(e.x <= x && e.x >= b.x, qPrintable(e.describe()));
             x = e.x;
         }

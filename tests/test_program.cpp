@@ -4,6 +4,8 @@
 
 #include "support/TestMain.h"
 
+#include "Orv/Tools.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QDir>
@@ -20,6 +22,8 @@
 #include <memory>
 
 namespace {
+
+using Orv::Tools::Fichiers;
 
 const int attente = 20000;
 
@@ -205,7 +209,7 @@ private slots:
     {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
-        QVERIFY(QDir(dir->path()).mkdir("calibrage"));
+        QVERIFY(QDir(dir->path()).mkdir(Fichiers::dossierCalibrage()));
     }
 
     void cleanup()
@@ -297,9 +301,9 @@ private slots:
         QFETCH(bool, movement);
         QFETCH(QString, expected);
         if (colour)
-            writeFile(dir->path() + "/calibrage/calibrageCouleurs.orv", "200 255 0 120 0 90\n");
+            writeFile(QDir(dir->path()).filePath(Fichiers::couleurs()), "200 255 0 120 0 90\n");
         if (movement)
-            writeFile(dir->path() + "/calibrage/calibrageMouvement.orv",
+            writeFile(QDir(dir->path()).filePath(Fichiers::mouvement()),
                       "312 240 355 198 398 236\n");
         startProgram();
 

@@ -8,6 +8,7 @@
 
 #include <climits>
 
+using Orv::Tools::Fichiers;
 using Points = QVector<QPoint>;
 
 class TestReader : public QObject {
@@ -72,17 +73,81 @@ private slots:
         QVERIFY(Orv::Tools::Divers::getPoints(QString()).isEmpty());
     }
 
-    // The analyzer passes relative paths; they resolve against the working directory.
+    // Without a racine the paths are relative; they resolve against the working directory.
     void relativePathFollowsWorkingDirectory()
     {
         OrvTest::CalibrationDir calib;
         QVERIFY(calib.isValid());
         QVERIFY(calib.writeMovement("300 200 330 210 315 240\n"));
-        QCOMPARE(Orv::Tools::Divers::getPoints(QStringLiteral("calibrage/calibrageMouvement.orv")),
+        QCOMPARE(Orv::Tools::Divers::getPoints(Fichiers::mouvement()),
                  (Points{QPoint(300, 200), QPoint(330, 210), QPoint(315, 240)}));
-        QVERIFY(Orv::Tools::Divers::getPoints(QStringLiteral("calibrage/calibrageCouleurs.orv"))
-                    .isEmpty());
+        QVERIFY(Orv::Tools::Divers::getPoints(Fichiers::couleurs()).isEmpty());
     }
+
+    void calibrationPaths_data()
+    {
+        QTest::addColumn<QString>("racine");
+        QTest::addColumn<QString>("dossier");
+        QTest::addColumn<QString>("couleurs");
+        QTest::addColumn<QString>("mouvement");
+        QTest::newRow("working directory") << QString() << "calibrage"
+                                           << "calibrage/calibrageCouleurs.orv"
+                                           << "calibrage/calibrageMouvement.orv";
+        QTest::newRow("absolute folder") << "/srv/orvane"
+                                         << "/srv/orvane/calibrage"
+                                         << "/srv/orvane/calibrage/calibrageCouleurs.orv"
+                                         << "/srv/orvane/calibrage/calibrageMouvement.orv";
+        QTest::newRow("trailing slash") << "/srv/orvane/"
+                                        << "/srv/orvane/calibrage"
+                                        << "/srv/orvane/calibrage/calibrageCouleurs.orv"
+                                        << "/srv/orvane/calibrage/calibrageMouvement.orv";
+        QTest::newRow("file-system root") << "/"
+                                          << "/calibrage"
+                                          << "/calibrage/calibrageCouleurs.orv"
+                                          << "/calibrage/calibrageMouvement.orv";
+        QTest::newRow("relative folder") << "donnees"
+                                         << "donnees/calibrage"
+                                         << "donnees/calibrage/calibrageCouleurs.orv"
+                                         << "donnees/calibrage/calibrageMouvement.orv";
+    }
+
+    void calibrationPaths()
+    {
+        QFETCH(QString, racine);
+        QFETCH(QString, dossier);
+        QFETCH(QString, couleurs);
+        QFETCH(QString, mouvement);
+        Fichiers::setRacine(racine);
+        QCOMPARE(Fichiers::racine(), racine);
+        QCOMPARE(Fichiers::dossierCalibrage(), dossier);
+        QCOMPARE(Fichiers::couleurs(), couleurs);
+        QCOMPARE(Fichiers::mouvement(), mouvement);
+    }
+
+    // With a racine the files are read there, wherever the working directory is.
+    void racineWinsOverWorkingDirectory()
+    {
+        OrvTest::CalibrationDir courant;
+        QVERIFY(courant.isValid());
+        QVERIFY(courant.writeMovement("1 2 3 4 5 6\n"));
+        QTemporaryDir ailleurs;
+        QVERIFY(ailleurs.isValid());
+        QVERIFY(QDir(ailleurs.path()).mkdir(QStringLiteral("calibrage")));
+        QFile f(ailleurs.filePath(QStringLiteral("calibrage/calibrageMouvement.orv")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write("312 240 355 198 398 236\n") > 0);
+        f.close();
+
+        Fichiers::setRacine(ailleurs.path());
+        QCOMPARE(Orv::Tools::Divers::getPoints(Fichiers::mouvement()),
+                 (Points{QPoint(312, 240), QPoint(355, 198), QPoint(398, 236)}));
+        QVERIFY(Orv::Tools::Divers::getPoints(Fichiers::couleurs()).isEmpty());
+        Fichiers::setRacine(QString());
+        QCOMPARE(Orv::Tools::Divers::getPoints(Fichiers::mouvement()),
+                 (Points{QPoint(1, 2), QPoint(3, 4), QPoint(5, 6)}));
+    }
+
+    void cleanup() { Fichiers::setRacine(QString()); }
 };
 
 ORVANE_TEST_MAIN(TestReader)

@@ -6,6 +6,7 @@
 #include "support/TestMain.h"
 #include "support/TrayObserve.h"
 
+#include "Orv/Tools.h"
 #include "Orv/Tray.h"
 #include "UI/UIKep.h"
 
@@ -36,6 +37,7 @@ const QString rouge = QStringLiteral(":/images/icone_rouge.png");
 
 const QString sansTexte = QStringLiteral("<^-_-^>");
 
+using Orv::Tools::Fichiers;
 using OrvTest::Message;
 using OrvTest::TrayObserve;
 
@@ -154,8 +156,8 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     QString previousDir;
 
-    QString colourPath() const { return dir->path() + "/calibrage/calibrageCouleurs.orv"; }
-    QString movementPath() const { return dir->path() + "/calibrage/calibrageMouvement.orv"; }
+    QString colourPath() const { return QDir(dir->path()).filePath(Fichiers::couleurs()); }
+    QString movementPath() const { return QDir(dir->path()).filePath(Fichiers::mouvement()); }
 
     void setFiles(bool colour, bool movement)
     {
@@ -217,7 +219,7 @@ private slots:
     {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
-        QVERIFY(QDir(dir->path()).mkdir("calibrage"));
+        QVERIFY(QDir(dir->path()).mkdir(Fichiers::dossierCalibrage()));
         previousDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir->path()));
     }
@@ -321,7 +323,7 @@ private slots:
 
         setFiles(colour, movement);
         if (noDirectory)
-            QVERIFY(QDir(dir->path()).rmdir("calibrage"));
+            QVERIFY(QDir(dir->path()).rmdir(Fichiers::dossierCalibrage()));
 
         TrayObserve tray;
         // Nothing shows before start(), and the entries start enabled with the blank label.

@@ -34,6 +34,8 @@
 
 namespace {
 
+using Orv::Tools::Fichiers;
+
 const int previewMs = 20000;
 const int searchMs = 300000;
 
@@ -166,9 +168,9 @@ Screen failed(Screen s)
     return s;
 }
 
-QByteArray fileContent(const char* name)
+QByteArray fileContent(const QString& path)
 {
-    QFile f(QStringLiteral("calibrage/") + QString::fromLatin1(name));
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray("<missing>");
     return f.readAll();
@@ -518,10 +520,9 @@ private slots:
 
         w.click(w.control); // "Enregistrer"
         CHECK_SCREEN(w, s15);
-        const QByteArray first = fileContent("calibrageCouleurs.orv");
+        const QByteArray first = fileContent(Fichiers::couleurs());
         QCOMPARE(first, line(*w.window->seuil->getIndividu()));
-        const QVector<QPoint> read =
-            Orv::Tools::Divers::getPoints(QStringLiteral("calibrage/calibrageCouleurs.orv"));
+        const QVector<QPoint> read = Orv::Tools::Divers::getPoints(Fichiers::couleurs());
         const Kep::Tools::Individu best = *w.window->seuil->getIndividu();
         QCOMPARE(read, QVector<QPoint>({best.rouge, best.vert, best.bleu}));
         // The picture stays; the rectangles are gone.
@@ -531,7 +532,7 @@ private slots:
             QVERIFY(!w.couleurs->rectangles[i]->existe());
             QCOMPARE(w.couleurs->rectangles[i]->rectangle(), QRect(QPoint(0, 0), QPoint(0, 0)));
         }
-        QCOMPARE(fileContent("calibrageMouvement.orv"), QByteArray("<missing>"));
+        QCOMPARE(fileContent(Fichiers::mouvement()), QByteArray("<missing>"));
 
         // "Retour" with the colours still chosen: straight to a second colour pass, with LEDs
         // of another colour; its save replaces the first result.
@@ -541,7 +542,7 @@ private slots:
         STEP(toThreshold(w));
         w.click(w.control);
         CHECK_SCREEN(w, s15);
-        const QByteArray second = fileContent("calibrageCouleurs.orv");
+        const QByteArray second = fileContent(Fichiers::couleurs());
         QCOMPARE(second, line(*w.window->seuil->getIndividu()));
         QVERIFY(second != first);
     }
@@ -555,8 +556,8 @@ private slots:
         CHECK_SCREEN(w, s23);
         const QPoint centres[3] = {markCentre(ledsOnDisplay[0]), markCentre(ledsOnDisplay[1]),
                                    markCentre(ledsOnDisplay[2])};
-        QCOMPARE(fileContent("calibrageMouvement.orv"), line(centres));
-        QCOMPARE(Orv::Tools::Divers::getPoints(QStringLiteral("calibrage/calibrageMouvement.orv")),
+        QCOMPARE(fileContent(Fichiers::mouvement()), line(centres));
+        QCOMPARE(Orv::Tools::Divers::getPoints(Fichiers::mouvement()),
                  QVector<QPoint>({centres[0], centres[1], centres[2]}));
         for (int i = 0; i < 3; ++i)
             QVERIFY(!w.mouvement->rectangles[i]->existe());
@@ -569,7 +570,7 @@ private slots:
         w.click(w.control);
         CHECK_SCREEN(w, s23);
         const QPoint removed[3] = {centres[0], QPoint(0, 0), centres[2]};
-        QCOMPARE(fileContent("calibrageMouvement.orv"), line(removed));
+        QCOMPARE(fileContent(Fichiers::mouvement()), line(removed));
 
         // "Retour" with the colours chosen meanwhile: the colour preview.
         w.choose(w.etape, 0);
@@ -616,8 +617,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
         w.click(w.control);
         CHECK_SCREEN(w, s23);
-        QVERIFY(fileContent("calibrageCouleurs.orv") != QByteArray("<missing>"));
-        QVERIFY(fileContent("calibrageMouvement.orv") != QByteArray("<missing>"));
+        QVERIFY(fileContent(Fichiers::couleurs()) != QByteArray("<missing>"));
+        QVERIFY(fileContent(Fichiers::mouvement()) != QByteArray("<missing>"));
 
         // Back to the colours: their display was left upright, and the click in the movement
         // preview did not turn it.
@@ -779,8 +780,8 @@ private slots:
         QCOMPARE(seen.releasesAtHide, 1);
         QVERIFY(!w.window->isVisible());
         // Closing saved nothing.
-        QCOMPARE(fileContent("calibrageCouleurs.orv"), QByteArray("<missing>"));
-        QCOMPARE(fileContent("calibrageMouvement.orv"), QByteArray("<missing>"));
+        QCOMPARE(fileContent(Fichiers::couleurs()), QByteArray("<missing>"));
+        QCOMPARE(fileContent(Fichiers::mouvement()), QByteArray("<missing>"));
     }
 
     void closingDuringTheSearch()
@@ -798,7 +799,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.control->text(), QStringLiteral("Enregistrer"), searchMs);
         QVERIFY(!w.window->seuil->isRunning() || w.window->seuil->wait(searchMs));
         QVERIFY(!w.window->isVisible());
-        QCOMPARE(fileContent("calibrageCouleurs.orv"), QByteArray("<missing>"));
+        QCOMPARE(fileContent(Fichiers::couleurs()), QByteArray("<missing>"));
     }
 
     void deletingTheWindowDuringTheSearch()
@@ -824,7 +825,7 @@ private slots:
         w.window.reset();
         QCOMPARE(last.load(), 199); // the whole run ended before the window went
         QCoreApplication::processEvents();
-        QCOMPARE(fileContent("calibrageCouleurs.orv"), QByteArray("<missing>"));
+        QCOMPARE(fileContent(Fichiers::couleurs()), QByteArray("<missing>"));
     }
 
     void failedSave_data()
@@ -844,10 +845,10 @@ private slots:
         QFETCH(Panne, panne);
         Wizard w;
         QVERIFY(w.ready());
-        const char* name = procedure == 0 ? "calibrageCouleurs.orv" : "calibrageMouvement.orv";
+        const QString path = procedure == 0 ? Fichiers::couleurs() : Fichiers::mouvement();
         const QByteArray previous("1 2 3 4 5 6\n");
         if (panne == Panne::DisquePlein)
-            QVERIFY(w.dir.write(QStringLiteral("calibrage/") + name, previous));
+            QVERIFY(w.dir.write(path, previous));
 
         if (procedure == 0) {
             STEP(toRectangles(w));
@@ -856,9 +857,9 @@ private slots:
             STEP(toCentres(w));
         }
         if (panne == Panne::SansDossier)
-            QVERIFY(QDir(QStringLiteral("calibrage")).removeRecursively());
+            QVERIFY(QDir(Fichiers::dossierCalibrage()).removeRecursively());
         if (panne == Panne::DossierALaPlace)
-            QVERIFY(QDir(QStringLiteral("calibrage")).mkdir(QString::fromLatin1(name)));
+            QVERIFY(QDir().mkdir(path));
         {
             std::unique_ptr<SmallFileLimit> limit;
             if (panne == Panne::DisquePlein)
@@ -871,9 +872,9 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QVERIFY(!d->rectangles[i]->existe());
         if (panne == Panne::DisquePlein) {
-            QCOMPARE(fileContent(name), previous);
-            QCOMPARE(QDir(QStringLiteral("calibrage")).entryList(QDir::Files),
-                     QStringList({QString::fromLatin1(name)}));
+            QCOMPARE(fileContent(path), previous);
+            QCOMPARE(QDir(Fichiers::dossierCalibrage()).entryList(QDir::Files),
+                     QStringList({QFileInfo(path).fileName()}));
         }
 
         // "Retour" still leads on.
@@ -907,10 +908,10 @@ private slots:
         QVERIFY(w.dir.writeColours("255 255 255 255 255 255\n255 255\n"));
         *w.window->seuil->getIndividu() = best;
         QVERIFY(w.window->sauvegarde1());
-        QCOMPARE(fileContent("calibrageCouleurs.orv"), content);
-        QCOMPARE(Orv::Tools::Divers::getPoints(QStringLiteral("calibrage/calibrageCouleurs.orv")),
+        QCOMPARE(fileContent(Fichiers::couleurs()), content);
+        QCOMPARE(Orv::Tools::Divers::getPoints(Fichiers::couleurs()),
                  QVector<QPoint>({best.rouge, best.vert, best.bleu}));
-        QCOMPARE(fileContent("calibrageMouvement.orv"), QByteArray("<missing>"));
+        QCOMPARE(fileContent(Fichiers::mouvement()), QByteArray("<missing>"));
     }
 
     void colourFileExampleIsNineteenBytes()
@@ -922,13 +923,13 @@ private slots:
         best->vert = {0, 120};
         best->bleu = {0, 90};
         QVERIFY(w.window->sauvegarde1());
-        QCOMPARE(QFileInfo(QStringLiteral("calibrage/calibrageCouleurs.orv")).size(), qint64(19));
+        QCOMPARE(QFileInfo(Fichiers::couleurs()).size(), qint64(19));
         // Saving again with another result replaces the file completely.
         best->rouge = {1, 2};
         best->vert = {3, 4};
         best->bleu = {5, 6};
         QVERIFY(w.window->sauvegarde1());
-        QCOMPARE(fileContent("calibrageCouleurs.orv"), QByteArray("1 2 3 4 5 6\n"));
+        QCOMPARE(fileContent(Fichiers::couleurs()), QByteArray("1 2 3 4 5 6\n"));
     }
 
     void movementFile_data()
@@ -962,12 +963,11 @@ private slots:
         for (int i = 0; i < 3; ++i)
             w.mouvement->rectangles[i]->rectangle() = marks[i];
         QVERIFY(w.window->sauvegarde2());
-        QCOMPARE(fileContent("calibrageMouvement.orv"), content);
+        QCOMPARE(fileContent(Fichiers::mouvement()), content);
         QVector<QPoint> centres;
         for (const QRect& r : marks)
             centres << r.center();
-        QCOMPARE(Orv::Tools::Divers::getPoints(QStringLiteral("calibrage/calibrageMouvement.orv")),
-                 centres);
+        QCOMPARE(Orv::Tools::Divers::getPoints(Fichiers::mouvement()), centres);
     }
 
     void writersReportFailure_data()
@@ -988,12 +988,10 @@ private slots:
             QVERIFY(w.dir.writeColours(colours));
             QVERIFY(w.dir.writeMovement(movement));
         } else if (panne == Panne::SansDossier) {
-            QVERIFY(QDir(QStringLiteral("calibrage")).removeRecursively());
+            QVERIFY(QDir(Fichiers::dossierCalibrage()).removeRecursively());
         } else {
-            QVERIFY(
-                QDir(QStringLiteral("calibrage")).mkdir(QStringLiteral("calibrageCouleurs.orv")));
-            QVERIFY(
-                QDir(QStringLiteral("calibrage")).mkdir(QStringLiteral("calibrageMouvement.orv")));
+            QVERIFY(QDir().mkdir(Fichiers::couleurs()));
+            QVERIFY(QDir().mkdir(Fichiers::mouvement()));
         }
         Kep::Tools::Individu* best = w.window->seuil->getIndividu();
         best->rouge = {200, 255};
@@ -1013,15 +1011,15 @@ private slots:
         QVERIFY(!movementSaved);
         if (panne == Panne::DisquePlein) {
             // The earlier calibration is left exactly as it was, with no leftovers.
-            QCOMPARE(fileContent("calibrageCouleurs.orv"), colours);
-            QCOMPARE(fileContent("calibrageMouvement.orv"), movement);
-            QCOMPARE(QDir(QStringLiteral("calibrage")).entryList(QDir::Files | QDir::Hidden).size(),
-                     2);
+            QCOMPARE(fileContent(Fichiers::couleurs()), colours);
+            QCOMPARE(fileContent(Fichiers::mouvement()), movement);
+            QCOMPARE(
+                QDir(Fichiers::dossierCalibrage()).entryList(QDir::Files | QDir::Hidden).size(), 2);
         }
         // Once the disk takes the text again, the same writers succeed.
         if (panne == Panne::DisquePlein) {
             QVERIFY(w.window->sauvegarde1());
-            QCOMPARE(fileContent("calibrageCouleurs.orv"), QByteArray("200 255 0 120 0 90\n"));
+            QCOMPARE(fileContent(Fichiers::couleurs()), QByteArray("200 255 0 120 0 90\n"));
         }
     }
 };

@@ -14,8 +14,15 @@ namespace AAC {
 
 namespace {
 
-const char* const fichierCouleurs = "calibrage/calibrageCouleurs.orv";
-const char* const fichierMouvement = "calibrage/calibrageMouvement.orv";
+// Reads one calibration file; says in one line which one could not be read.
+bool lisCalibrage(const QString& chemin, QVector<QPoint>& points)
+{
+    points = Orv::Tools::Divers::getPoints(chemin);
+    if (points.size() >= 3)
+        return true;
+    std::cout << "Calibrage illisible : " << qPrintable(chemin) << std::endl;
+    return false;
+}
 
 struct Centre {
     std::int64_t x;
@@ -58,18 +65,10 @@ bool Analyzer::update(const QPoint& webcamResolution)
     resolutionWebcam = webcamResolution;
 
     couleurs.clear();
-    couleurs = Orv::Tools::Divers::getPoints(QString::fromUtf8(fichierCouleurs));
-    if (couleurs.size() < 3) {
+    QVector<QPoint> mouvement;
+    if (!lisCalibrage(Orv::Tools::Fichiers::couleurs(), couleurs) ||
+        !lisCalibrage(Orv::Tools::Fichiers::mouvement(), mouvement)) {
         couleurs.clear();
-        std::cout << "Calibrage illisible : " << fichierCouleurs << std::endl;
-        return false;
-    }
-
-    const QVector<QPoint> mouvement =
-        Orv::Tools::Divers::getPoints(QString::fromUtf8(fichierMouvement));
-    if (mouvement.size() < 3) {
-        couleurs.clear();
-        std::cout << "Calibrage illisible : " << fichierMouvement << std::endl;
         return false;
     }
     calculDistanceXY(mouvement);
@@ -83,11 +82,9 @@ bool Analyzer::update(const QPoint& webcamResolution)
                               double(resolutionEcran.y()) / (0.7 * resolutionWebcam.y()));
     }
 
-    const QVector<QPoint> mouvementBis =
-        Orv::Tools::Divers::getPoints(QString::fromUtf8(fichierMouvement));
-    if (mouvementBis.size() < 3) {
+    QVector<QPoint> mouvementBis;
+    if (!lisCalibrage(Orv::Tools::Fichiers::mouvement(), mouvementBis)) {
         couleurs.clear();
-        std::cout << "Calibrage illisible : " << fichierMouvement << std::endl;
         return false;
     }
     calculRayonC(mouvementBis);

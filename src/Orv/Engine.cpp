@@ -4,7 +4,7 @@
 
 namespace Orv {
 
-Engine::Engine() : tray(new Tray()) {}
+Engine::Engine(const Options& options) : options_(options), tray(new Tray()) {}
 
 Engine::~Engine()
 {

@@ -17,5 +17,20 @@ public:
     static QVector<QPoint> getPoints(const QString& path);
 };
 
+// Where the calibration files live; the one place that names them. Static only. With an
+// empty racine (the default) the paths are relative, so they follow the working directory.
+class Fichiers {
+public:
+    Fichiers() = delete;
+
+    // The folder that holds calibrage/; empty means the working directory.
+    static QString racine();
+    static void setRacine(const QString& racine);
+
+    static QString dossierCalibrage();
+    static QString couleurs();
+    static QString mouvement();
+};
+
 } // namespace Tools
 } // namespace Orv

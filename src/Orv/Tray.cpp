@@ -1,11 +1,11 @@
 #include "Orv/Tray.h"
 
 #include "AAC/Acquisition.h"
+#include "Orv/Tools.h"
 #include "UI/UIKep.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QMenu>
@@ -165,10 +165,8 @@ void Tray::terminateCalibrate()
         calibrationWindow->disconnect();
     calibrateAction->setEnabled(true);
 
-    const bool couleurs =
-        QFile::exists(QDir::currentPath() + QString::fromUtf8("/calibrage/calibrageCouleurs.orv"));
-    const bool mouvement =
-        QFile::exists(QDir::currentPath() + QString::fromUtf8("/calibrage/calibrageMouvement.orv"));
+    const bool couleurs = QFile::exists(Orv::Tools::Fichiers::couleurs());
+    const bool mouvement = QFile::exists(Orv::Tools::Fichiers::mouvement());
     const QString titre = QString::fromUtf8("Orvane");
 
     if (couleurs && mouvement) {

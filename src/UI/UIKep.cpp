@@ -4,9 +4,9 @@
 #include "Kep/DisplayMouvement.h"
 #include "Kep/Seuil.h"
 #include "Kep/Webcam.h"
+#include "Orv/Tools.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -86,9 +86,9 @@ const char* const texteEchec = "Le calibrage n'a pas pu être enregistré, consu
 
 // Writes one calibration line of three pairs. Through a save file, so that the previous
 // calibration stays intact unless the whole new line has reached the disk.
-bool ecrireCalibrage(const QString& nom, const QPoint (&paires)[3])
+bool ecrireCalibrage(const QString& chemin, const QPoint (&paires)[3])
 {
-    QSaveFile file(QDir::currentPath() + QStringLiteral("/calibrage/") + nom);
+    QSaveFile file(chemin);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
     QTextStream out(&file);
@@ -323,7 +323,7 @@ bool UIKep::sauvegarde1()
 {
     const Kep::Tools::Individu individu = *seuil->getIndividu();
     const QPoint paires[3] = {individu.rouge, individu.vert, individu.bleu};
-    return ecrireCalibrage(QStringLiteral("calibrageCouleurs.orv"), paires);
+    return ecrireCalibrage(Orv::Tools::Fichiers::couleurs(), paires);
 }
 
 bool UIKep::sauvegarde2()
@@ -331,7 +331,7 @@ bool UIKep::sauvegarde2()
     QPoint paires[3];
     for (int i = 0; i < 3; ++i)
         paires[i] = displayMouvement->rectangles[i]->rectangle().center();
-    return ecrireCalibrage(QStringLiteral("calibrageMouvement.orv"), paires);
+    return ecrireCalibrage(Orv::Tools::Fichiers::mouvement(), paires);
 }
 
 void UIKep::closeEvent(QCloseEvent* event)

@@ -105,12 +105,23 @@ void RecordingBackend::add(RecordedEvent e)
         h(index);
 }
 
-void RecordingBackend::postMouseEvent(int type, const AAC::EE::Position& p, int button)
+QString RecordingBackend::nom() const
+{
+    return QStringLiteral("enregistrement");
+}
+
+bool RecordingBackend::isAvailable()
+{
+    return true;
+}
+
+void RecordingBackend::postMouseEvent(AAC::EE::TypeEvenement type, const AAC::EE::Position& p,
+                                      AAC::EE::Bouton button)
 {
     RecordedEvent e;
     e.kind = RecordedEvent::Mouse;
-    e.type = type;
-    e.button = button;
+    e.type = static_cast<int>(type);
+    e.button = static_cast<int>(button);
     e.x = p.x;
     e.y = p.y;
     add(e);

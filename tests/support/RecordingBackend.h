@@ -45,8 +45,8 @@ private:
 struct RecordedEvent {
     enum Kind { Mouse, Legacy };
     Kind kind = Mouse;
-    int type = 0;      // Mouse: the event type
-    int button = -1;   // Mouse: the button argument
+    int type = 0;      // Mouse: the event type, as its number
+    int button = -1;   // Mouse: the button argument, as its number
     bool down = false; // Legacy: press or release
     double x = 0.0;
     double y = 0.0;
@@ -64,7 +64,10 @@ public:
     RecordingBackend(const RecordingBackend&) = delete;
     RecordingBackend& operator=(const RecordingBackend&) = delete;
 
-    void postMouseEvent(int type, const AAC::EE::Position& position, int button) override;
+    QString nom() const override;
+    bool isAvailable() override;
+    void postMouseEvent(AAC::EE::TypeEvenement type, const AAC::EE::Position& position,
+                        AAC::EE::Bouton button) override;
     void postLegacyButton(const AAC::EE::Position& position, bool down) override;
 
     // Notes the console's size at each event, so journal() can interleave the two.

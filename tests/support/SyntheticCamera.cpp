@@ -1,5 +1,7 @@
 #include "support/SyntheticCamera.h"
 
+#include "Orv/Tools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -123,7 +125,7 @@ CameraScope::~CameraScope()
 
 CalibrationDir::CalibrationDir() : previous(QDir::currentPath())
 {
-    ok = dir.isValid() && QDir(dir.path()).mkdir(QStringLiteral("calibrage")) &&
+    ok = dir.isValid() && QDir(dir.path()).mkpath(Orv::Tools::Fichiers::dossierCalibrage()) &&
          QDir::setCurrent(dir.path());
 }
 
@@ -144,12 +146,12 @@ QString CalibrationDir::path() const
 
 bool CalibrationDir::writeColours(const QByteArray& content)
 {
-    return write(QStringLiteral("calibrage/calibrageCouleurs.orv"), content);
+    return write(Orv::Tools::Fichiers::couleurs(), content);
 }
 
 bool CalibrationDir::writeMovement(const QByteArray& content)
 {
-    return write(QStringLiteral("calibrage/calibrageMouvement.orv"), content);
+    return write(Orv::Tools::Fichiers::mouvement(), content);
 }
 
 bool CalibrationDir::write(const QString& relativePath, const QByteArray& content)

@@ -82,7 +82,7 @@ public:
 
     bool isValid() const;
     QString path() const;
-    // Writes calibrage/calibrageCouleurs.orv or calibrage/calibrageMouvement.orv as given.
+    // Writes the colour or the movement calibration file as given.
     bool writeColours(const QByteArray& content);
     bool writeMovement(const QByteArray& content);
     bool write(const QString& relativePath, const QByteArray& content);

@@ -1,6 +1,6 @@
 #include "AAC/EE/Events.h"
 
-#include "AAC/EE/XTestBackend.h"
+#include "AAC/EE/Backends.h"
 
 #include <atomic>
 
@@ -13,10 +13,10 @@ std::atomic<EventBackend*> installe{nullptr};
 EventBackend* backend()
 {
     EventBackend* b = installe.load(std::memory_order_acquire);
-    return b ? b : XTestBackend::defaultInstance();
+    return b ? b : backendParDefaut();
 }
 
-void poste(int type, const cv::Point& p, int button)
+void poste(TypeEvenement type, const cv::Point& p, Bouton button)
 {
     backend()->postMouseEvent(type, Events::cvtPoint(p), button);
 }
@@ -40,11 +40,11 @@ Position Events::cvtPoint(cv::Point p)
 // A plain move carries the right button argument; the type alone makes it a move.
 void Events::deplaceCurseurPt(const cv::Point& p)
 {
-    poste(MOUSE_MOVED, p, BOUTON_DROIT);
+    poste(TypeEvenement::MOUSE_MOVED, p, Bouton::DROIT);
 }
 
 // Presses and releases first move the pointer there, so the button acts where the pointer is.
-void Events::enPosition(const cv::Point& p, int type, int button)
+void Events::enPosition(const cv::Point& p, TypeEvenement type, Bouton button)
 {
     deplaceCurseurPt(p);
     poste(type, p, button);
@@ -52,32 +52,32 @@ void Events::enPosition(const cv::Point& p, int type, int button)
 
 void Events::clickGaucheDown(cv::Point p)
 {
-    enPosition(p, LEFT_MOUSE_DOWN, BOUTON_GAUCHE);
+    enPosition(p, TypeEvenement::LEFT_MOUSE_DOWN, Bouton::GAUCHE);
 }
 
 void Events::clickGaucheUp(cv::Point p)
 {
-    enPosition(p, LEFT_MOUSE_UP, BOUTON_GAUCHE);
+    enPosition(p, TypeEvenement::LEFT_MOUSE_UP, Bouton::GAUCHE);
 }
 
 void Events::clickDroitDown(cv::Point p)
 {
-    enPosition(p, RIGHT_MOUSE_DOWN, BOUTON_DROIT);
+    enPosition(p, TypeEvenement::RIGHT_MOUSE_DOWN, Bouton::DROIT);
 }
 
 void Events::clickDroitUp(cv::Point p)
 {
-    enPosition(p, RIGHT_MOUSE_UP, BOUTON_DROIT);
+    enPosition(p, TypeEvenement::RIGHT_MOUSE_UP, Bouton::DROIT);
 }
 
 void Events::glisseCurseurGauchePt(const cv::Point& p)
 {
-    poste(LEFT_MOUSE_DRAGGED, p, BOUTON_GAUCHE);
+    poste(TypeEvenement::LEFT_MOUSE_DRAGGED, p, Bouton::GAUCHE);
 }
 
 void Events::glisseCurseurDroitPt(const cv::Point& p)
 {
-    poste(RIGHT_MOUSE_DRAGGED, p, BOUTON_DROIT);
+    poste(TypeEvenement::RIGHT_MOUSE_DRAGGED, p, Bouton::DROIT);
 }
 
 // The events carry no click count: the double click is two plain press/release pairs of the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AAC/EE/Events.h"
+#include "AAC/EE/EventBackend.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -21,7 +21,10 @@ public:
     XTestBackend(const XTestBackend&) = delete;
     XTestBackend& operator=(const XTestBackend&) = delete;
 
-    void postMouseEvent(int type, const Position& position, int button) override;
+    QString nom() const override;
+    // Opens the connection if not tried yet: true when the display answered and has XTEST.
+    bool isAvailable() override;
+    void postMouseEvent(TypeEvenement type, const Position& position, Bouton button) override;
     void postLegacyButton(const Position& position, bool down) override;
 
     // The process-wide instance the program posts through.
@@ -34,7 +37,7 @@ private:
     void termine();
 
     QMutex mutex;
-    QByteArray nom;
+    QByteArray affichage; // the display name asked for, empty for DISPLAY
     Display* display = nullptr;
     bool essaye = false;
 };

@@ -1,4 +1,4 @@
-#include "AAC/EE/XTestBackend.h"
+#include "AAC/EE/x11/XTestBackend.h"
 
 #include <QMutexLocker>
 
@@ -24,7 +24,7 @@ constexpr unsigned int X_GAUCHE = 1;
 constexpr unsigned int X_DROIT = 3;
 } // namespace
 
-XTestBackend::XTestBackend(const QByteArray& displayName) : nom(displayName) {}
+XTestBackend::XTestBackend(const QByteArray& displayName) : affichage(displayName) {}
 
 XTestBackend::~XTestBackend()
 {
@@ -45,7 +45,7 @@ bool XTestBackend::ouvre()
     if (essaye)
         return display != nullptr;
     essaye = true;
-    const char* name = nom.isEmpty() ? nullptr : nom.constData();
+    const char* name = affichage.isEmpty() ? nullptr : affichage.constData();
     display = XOpenDisplay(name);
     if (!display) {
         const char* shown = XDisplayName(name);
@@ -83,32 +83,41 @@ void XTestBackend::termine()
     XSync(display, False);
 }
 
-void XTestBackend::postMouseEvent(int type, const Position& position, int)
+QString XTestBackend::nom() const
+{
+    return QStringLiteral("xtest");
+}
+
+bool XTestBackend::isAvailable()
+{
+    QMutexLocker lock(&mutex);
+    return ouvre();
+}
+
+void XTestBackend::postMouseEvent(TypeEvenement type, const Position& position, Bouton)
 {
     QMutexLocker lock(&mutex);
     if (!ouvre())
         return;
     XErrorHandler precedent = XSetErrorHandler(ignoreErreur);
     switch (type) {
-    case Events::MOUSE_MOVED:
-    case Events::LEFT_MOUSE_DRAGGED:
-    case Events::RIGHT_MOUSE_DRAGGED:
+    case TypeEvenement::MOUSE_MOVED:
+    case TypeEvenement::LEFT_MOUSE_DRAGGED:
+    case TypeEvenement::RIGHT_MOUSE_DRAGGED:
         // A drag is a motion while the server holds the button.
         mouvement(position);
         break;
-    case Events::LEFT_MOUSE_DOWN:
+    case TypeEvenement::LEFT_MOUSE_DOWN:
         bouton(X_GAUCHE, true);
         break;
-    case Events::LEFT_MOUSE_UP:
+    case TypeEvenement::LEFT_MOUSE_UP:
         bouton(X_GAUCHE, false);
         break;
-    case Events::RIGHT_MOUSE_DOWN:
+    case TypeEvenement::RIGHT_MOUSE_DOWN:
         bouton(X_DROIT, true);
         break;
-    case Events::RIGHT_MOUSE_UP:
+    case TypeEvenement::RIGHT_MOUSE_UP:
         bouton(X_DROIT, false);
-        break;
-    default:
         break;
     }
     termine();
