@@ -19,6 +19,9 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    // Where QSettings keeps the user's choices: ~/.config/Orvane/orvane.conf.
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("orvane"));
     // The program lives in the tray: closing the calibration window or a balloon must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     Orv::Engine* engine = new Orv::Engine(ligne.options);

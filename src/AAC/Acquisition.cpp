@@ -81,10 +81,13 @@ void Acquisition::run()
 
 void Acquisition::enregistre(Kep::Enregistreur& enregistreur)
 {
+    // No frame, nothing to record: the run is about to end on its missing camera.
+    const QPoint taille = device->getResolution();
+    if (taille.x() <= 0 || taille.y() <= 0)
+        return;
     const QString fichier = Kep::Enregistreur::fichierSuivant();
     if (fichier.isEmpty())
         return;
-    const QPoint taille = device->getResolution();
     const cv::VideoCapture* capture = device->getCapture();
     if (!enregistreur.ouvre(fichier, cv::Size(taille.x(), taille.y()),
                             capture ? Kep::Source::cadence(*capture) : 0.0)) {

@@ -37,11 +37,9 @@ bool Clip::open(const cv::String& filename, int apiPreference)
     fichier.release();
     suivante = 0;
     sautes = 0;
-    // Any file FFmpeg reads; else what OpenCV reads by itself (image sequences, its own MJPG).
-    if (apiPreference == cv::CAP_ANY && !fichier.open(filename, cv::CAP_FFMPEG))
-        fichier.open(filename, cv::CAP_ANY);
-    else if (apiPreference != cv::CAP_ANY)
-        fichier.open(filename, apiPreference);
+    // Any file FFmpeg reads, image sequences ("img_%03d.png") included; the other backends
+    // would take a file name for a pipeline or a camera.
+    fichier.open(filename, apiPreference == cv::CAP_ANY ? cv::CAP_FFMPEG : apiPreference);
     const double lue = fichier.isOpened() ? Source::cadence(fichier) : 0.0;
     fps = lue > 0.0 ? lue : cadenceParDefaut;
     return fichier.isOpened();

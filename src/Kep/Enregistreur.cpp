@@ -77,7 +77,7 @@ bool Enregistreur::ouvre(const QString& fichier, const cv::Size& t, double caden
     ferme();
     erreur.clear();
     taille = t;
-    fps = cadence > 0.0 ? cadence : Clip::cadenceParDefaut;
+    fps = cadence >= 1.0 ? cadence : Clip::cadenceParDefaut;
     ecrites = 0;
     bool ok = taille.width > 0 && taille.height > 0;
     if (ok) {

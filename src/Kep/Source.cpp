@@ -45,7 +45,8 @@ cv::VideoCapture* Source::ouvre(const QString& source)
 double Source::cadence(const cv::VideoCapture& capture)
 {
     const double fps = capture.get(cv::CAP_PROP_FPS);
-    return std::isfinite(fps) && fps > 0.0 && fps <= 1000.0 ? fps : 0.0;
+    // A raw MJPG stream reports its time base (a million and more) for lack of a rate.
+    return std::isfinite(fps) && fps >= 1.0 && fps <= 1000.0 ? fps : 0.0;
 }
 
 } // namespace Kep

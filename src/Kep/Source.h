@@ -20,7 +20,8 @@ public:
     // be read; it is never null.
     static cv::VideoCapture* ouvre(const QString& source);
 
-    // The rate a capture says it delivers, or 0 when it says nothing usable.
+    // The rate a capture says it delivers, in frames per second from 1 to 1000, or 0 when it
+    // says nothing usable.
     static double cadence(const cv::VideoCapture& capture);
 };
 

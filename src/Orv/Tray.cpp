@@ -1,6 +1,7 @@
 #include "Orv/Tray.h"
 
 #include "AAC/Acquisition.h"
+#include "Orv/MenuWebcam.h"
 #include "Orv/Tools.h"
 #include "UI/UIKep.h"
 
@@ -94,6 +95,11 @@ void Tray::createMenuIcon()
     trayMenu->addAction(startStopAction);
     trayMenu->addSeparator();
     trayMenu->addAction(calibrateAction);
+    // The camera is chosen when it may be opened anew, as calibration is.
+    webcamMenu = new MenuWebcam(trayMenu);
+    trayMenu->addMenu(webcamMenu);
+    connect(calibrateAction, &QAction::enabledChanged, webcamMenu->menuAction(),
+            &QAction::setEnabled);
     trayMenu->addSeparator();
     trayMenu->addAction(helpAction);
     trayMenu->addSeparator();
@@ -114,6 +120,9 @@ void Tray::startstop()
         if (acquisition)
             delete acquisition;
         acquisition = new AAC::Acquisition();
+        connect(acquisition, &AAC::Acquisition::avertissement, this, [this](const QString& m) {
+            afficheMessage(QString::fromUtf8("Orvane"), m, QSystemTrayIcon::Warning, dureeMessage);
+        });
         acquisition->start(QThread::InheritPriority);
     } else {
         startStopAction->setText(QString::fromUtf8("&Start"));

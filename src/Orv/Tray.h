@@ -12,6 +12,8 @@ class Acquisition;
 
 namespace Orv {
 
+class MenuWebcam;
+
 // The tray icon and its menu: starts and stops tracking, opens the calibration window and
 // tells whether both calibration files are there.
 class Tray : public QSystemTrayIcon {
@@ -48,6 +50,7 @@ private:
     QAction* helpAction;
     QAction* quitAction;
     QMenu* trayMenu;
+    MenuWebcam* webcamMenu;
     UIKep* calibrationWindow;
     bool running;
     AAC::Acquisition* acquisition;
