@@ -179,17 +179,28 @@ private:
         return a;
     }
 
-    // The four entries and the icon in one go, so a failure shows the whole state.
+    // The "Webcam" submenu's entry in the tray's menu.
+    static QAction* webcamEntry(Orv::Tray& tray)
+    {
+        QMenu* menu = tray.contextMenu();
+        QMenu* webcam = menu ? menu->findChild<QMenu*>(QStringLiteral("webcamMenu")) : nullptr;
+        return webcam ? webcam->menuAction() : nullptr;
+    }
+
+    // The entries and the icon in one go, so a failure shows the whole state. The camera can
+    // be chosen exactly when calibration can be opened.
     static void checkState(Orv::Tray& tray, const QString& text, bool startEnabled,
                            bool calibrateEnabled, bool quitEnabled, const QString& trayIcon)
     {
         QAction* startStop = action(tray, "startStopAction");
         QAction* calibrate = action(tray, "calibrateAction");
         QAction* quit = action(tray, "quitAction");
-        QVERIFY(startStop && calibrate && quit);
+        QAction* webcam = webcamEntry(tray);
+        QVERIFY(startStop && calibrate && quit && webcam);
         QCOMPARE(startStop->text(), text);
         QCOMPARE(startStop->isEnabled(), startEnabled);
         QCOMPARE(calibrate->isEnabled(), calibrateEnabled);
+        QCOMPARE(webcam->isEnabled(), calibrateEnabled);
         QCOMPARE(quit->isEnabled(), quitEnabled);
         QCOMPARE(nomIcone(tray.icon()), trayIcon);
     }
@@ -254,27 +265,30 @@ private slots:
         QMenu* menu = tray.contextMenu();
         QVERIFY(menu);
         const QList<QAction*> entries = menu->actions();
-        QCOMPARE(entries.size(), 7);
+        QCOMPARE(entries.size(), 8);
         QCOMPARE(entries[0], action(tray, "startStopAction"));
         QCOMPARE(entries[2], action(tray, "calibrateAction"));
-        QCOMPARE(entries[4], action(tray, "helpAction"));
-        QCOMPARE(entries[6], action(tray, "quitAction"));
-        for (int i : {1, 3, 5})
+        QCOMPARE(entries[3], webcamEntry(tray));
+        QCOMPARE(entries[5], action(tray, "helpAction"));
+        QCOMPARE(entries[7], action(tray, "quitAction"));
+        for (int i : {1, 4, 6})
             QVERIFY(entries[i]->isSeparator());
 
         QCOMPARE(entries[2]->text(), QStringLiteral("&Calibrage"));
-        QCOMPARE(entries[4]->text(), QStringLiteral("&Aide"));
-        QCOMPARE(entries[6]->text(), QStringLiteral("&Quitter"));
+        QVERIFY(entries[3]->menu() != nullptr);
+        QCOMPARE(entries[3]->text(), QStringLiteral("Webcam"));
+        QCOMPARE(entries[5]->text(), QStringLiteral("&Aide"));
+        QCOMPARE(entries[7]->text(), QStringLiteral("&Quitter"));
         QCOMPARE(nomIcone(entries[0]->icon()), bleue);
         QCOMPARE(nomIcone(entries[2]->icon()), mauve);
-        QCOMPARE(nomIcone(entries[4]->icon()), jaune);
-        QCOMPARE(nomIcone(entries[6]->icon()), rouge);
+        QCOMPARE(nomIcone(entries[5]->icon()), jaune);
+        QCOMPARE(nomIcone(entries[7]->icon()), rouge);
         QCOMPARE(tray.toolTip(), QStringLiteral("Orvane"));
         QVERIFY(tray.isVisible());
 
         // "&Aide" does nothing at all.
         const int before = tray.messages.size();
-        entries[4]->trigger();
+        entries[5]->trigger();
         QCOMPARE(tray.messages.size(), before);
         QCOMPARE(visibleWindow(), nullptr);
         checkState(tray, sansTexte, false, true, true, rouge);
