@@ -215,8 +215,7 @@ private slots:
     void recordThenReplay()
     {
         OrvTest::CalibrationDir calibration;
-        QVERIFY(calibration.isValid() && calibration.writeColours(OrvTest::couleursDiodes()) &&
-                calibration.writeMovement(OrvTest::mouvementDiodes()));
+        QVERIFY(OrvTest::calibreDiodes(calibration));
         OrvTest::RecordingBackend events;
         OrvTest::CoutRecorder console;
         const QString nom = chemin(QStringLiteral("run.avi"));
@@ -265,8 +264,7 @@ private slots:
     void trayWarnsAndTracks()
     {
         OrvTest::CalibrationDir calibration;
-        QVERIFY(calibration.isValid() && calibration.writeColours(OrvTest::couleursDiodes()) &&
-                calibration.writeMovement(OrvTest::mouvementDiodes()));
+        QVERIFY(OrvTest::calibreDiodes(calibration));
         OrvTest::RecordingBackend events;
         OrvTest::CoutRecorder console;
         OrvTest::Cameras cameras;

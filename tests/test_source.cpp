@@ -6,6 +6,7 @@
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
+#include "support/TraySuivi.h"
 
 #include "AAC/Acquisition.h"
 #include "AAC/Analyzer.h"
@@ -252,9 +253,7 @@ private slots:
     void trackingRunEndsWithTheClip()
     {
         OrvTest::CalibrationDir calibration;
-        QVERIFY(calibration.isValid());
-        QVERIFY(calibration.writeColours("200 255 0 120 0 90\n"));
-        QVERIFY(calibration.writeMovement("312 240 355 198 398 236\n"));
+        QVERIFY(OrvTest::calibreDiodes(calibration));
         OrvTest::RecordingBackend events;
         OrvTest::CoutRecorder console;
         Kep::Device::setSource(clip10);
