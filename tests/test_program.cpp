@@ -3,6 +3,7 @@
 // so no camera is opened.
 
 #include "support/TestMain.h"
+#include "support/XFenetres.h"
 
 #include "Orv/Tools.h"
 
@@ -27,99 +28,17 @@ using Orv::Tools::Fichiers;
 
 const int attente = 20000;
 
-// One window of `xwininfo -root -tree`, with its position on the screen.
-struct XWindow {
-    QString id;
-    QString name;
-    int depth = 0; // 1 for the children of the root window
-    QRect geometry;
-};
+using OrvTest::XWindow;
+using OrvTest::dominantFamily;
+using OrvTest::programWindows;
+using OrvTest::screenshot;
+using OrvTest::trayIcon;
+using OrvTest::viewable;
+using OrvTest::windows;
 
 QByteArray runTool(const QString& program, const QStringList& args, bool* ok = nullptr)
 {
-    QProcess p;
-    p.start(program, args);
-    const bool done = p.waitForFinished(attente);
-    if (ok)
-        *ok = done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return p.readAllStandardOutput();
-}
-
-QList<XWindow> windows()
-{
-    static const QRegularExpression line(QStringLiteral(
-        R"re(^(\s*)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)):.*?\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)re"));
-    QList<XWindow> list;
-    const QString out = QString::fromLocal8Bit(runTool("xwininfo", {"-root", "-tree"}));
-    int rootIndent = -1;
-    for (const QString& text : out.split('\n')) {
-        const auto m = line.match(text);
-        if (!m.hasMatch())
-            continue;
-        const int indent = int(m.capturedLength(1));
-        if (rootIndent < 0)
-            rootIndent = indent;
-        XWindow w;
-        w.depth = (indent - rootIndent) / 3 + 1;
-        w.id = m.captured(2);
-        w.name = m.captured(3);
-        w.geometry = QRect(m.captured(6).toInt(), m.captured(7).toInt(), m.captured(4).toInt(),
-                           m.captured(5).toInt());
-        list << w;
-    }
-    return list;
-}
-
-bool viewable(const QString& id)
-{
-    return QString::fromLocal8Bit(runTool("xwininfo", {"-id", id}))
-        .contains(QStringLiteral("IsViewable"));
-}
-
-QImage screenshot()
-{
-    bool ok = false;
-    const QByteArray png = runTool("import", {"-window", "root", "png:-"}, &ok);
-    return ok ? QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
-// The colour family of a strongly coloured pixel, by hue; empty for greys and whites.
-QString family(QRgb c)
-{
-    const QColor colour(c);
-    if (colour.hsvSaturation() < 110 || colour.value() < 60)
-        return QString();
-    const int h = colour.hsvHue();
-    if (h < 20 || h >= 340)
-        return QStringLiteral("rouge");
-    if (h < 70)
-        return QStringLiteral("jaune");
-    if (h < 170)
-        return QStringLiteral("verte");
-    if (h < 250)
-        return QStringLiteral("bleue");
-    return QStringLiteral("mauve");
-}
-
-// The family most pixels of the area belong to, and how many strongly coloured pixels it has.
-QString dominantFamily(const QImage& image, const QRect& area, int* count = nullptr)
-{
-    QMap<QString, int> votes;
-    const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (const QString f = family(image.pixel(x, y)); !f.isEmpty())
-                ++votes[f];
-    QString best;
-    int total = 0;
-    for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
-        total += it.value();
-        if (best.isEmpty() || it.value() > votes.value(best))
-            best = it.key();
-    }
-    if (count)
-        *count = total;
-    return best;
+    return OrvTest::runTool(program, args, ok, attente);
 }
 
 // A window that is really drawn, not an empty or hidden area.
@@ -164,26 +83,6 @@ private:
         program->setProcessChannelMode(QProcess::MergedChannels);
         program->start(binary, {});
         QVERIFY(program->waitForStarted(attente));
-    }
-
-    // The windows of the program (they bear its name, "orvane") that are on screen.
-    static QList<XWindow> programWindows()
-    {
-        QList<XWindow> list;
-        for (const XWindow& w : windows())
-            if (w.name == QLatin1String("orvane") && viewable(w.id))
-                list << w;
-        return list;
-    }
-
-    // The icon docked in the tray host, which sits at the top right of the screen.
-    static XWindow trayIcon()
-    {
-        for (const XWindow& w : programWindows())
-            if (w.depth > 1 && w.geometry.top() < 40 && w.geometry.left() > 1000 &&
-                w.geometry.width() <= 48)
-                return w;
-        return XWindow();
     }
 
     void waitForEnd(int expectedCode)
@@ -342,77 +241,21 @@ private slots:
         QStringList before;
         QVERIFY2(eventually([&] { return !(before = bigWindows()).isEmpty(); }), "no balloon");
 
-        // A right click on the icon opens the menu as a window of its own. A click that
-        // comes while the icon is still being docked is lost, and the tray host may still move
-        // the icon then, so each try looks for the icon where it is now.
-        XWindow menu;
-        const auto findMenu = [&] {
-            for (const XWindow& w : programWindows())
-                if (w.depth == 1 && w.geometry.height() > 40 && !before.contains(w.id))
-                    return w;
-            return XWindow();
-        };
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            const XWindow now = trayIcon();
-            if (!now.id.isEmpty())
-                icon = now;
-            const QPoint centre = icon.geometry.center();
-            runTool("xdotool", {"mousemove", "--sync", QString::number(centre.x()),
-                                QString::number(centre.y()), "click", "3"});
-            if (QTest::qWaitFor([&] { return !(menu = findMenu()).id.isEmpty(); }, attente / 5))
-                break;
-        }
+        // A right click on the icon opens the menu as a window of its own.
+        const XWindow menu = OrvTest::openTrayMenu(attente);
         QVERIFY2(!menu.id.isEmpty(), "no menu opened");
         // The pointer away from the menu, so that no entry is drawn highlighted.
         runTool("xdotool", {"mousemove", "--sync", "10", "400"});
 
-        // Its entries, read down the icon column: each icon is a run of rows that differ
-        // from the menu's background; separators are too thin to count.
+        // Its entries, read down the icon column.
         QStringList entries;
         QList<int> rows;
         const auto readEntries = [&] {
             entries.clear();
             rows.clear();
-            const QImage shot = screenshot();
-            if (shot.isNull())
-                return false;
-            const QRect column(menu.geometry.left() + 2, menu.geometry.top() + 2, 28,
-                               menu.geometry.height() - 4);
-            QMap<QRgb, int> histogram;
-            for (int y = column.top(); y <= column.bottom(); ++y)
-                for (int x = column.left(); x <= column.right(); ++x)
-                    ++histogram[shot.pixel(x, y)];
-            QRgb background = 0;
-            for (auto it = histogram.cbegin(); it != histogram.cend(); ++it)
-                if (it.value() > histogram.value(background))
-                    background = it.key();
-            const auto ink = [&](int y) {
-                int n = 0;
-                for (int x = column.left(); x <= column.right(); ++x) {
-                    const QRgb c = shot.pixel(x, y);
-                    n += std::abs(qRed(c) - qRed(background)) +
-                             std::abs(qGreen(c) - qGreen(background)) +
-                             std::abs(qBlue(c) - qBlue(background)) >
-                         60;
-                }
-                return n >= 3;
-            };
-            int first = -1;
-            for (int y = column.top(); y <= column.bottom() + 1; ++y) {
-                const bool inked = y <= column.bottom() && ink(y);
-                if (inked && first < 0)
-                    first = y;
-                if (!inked && first >= 0) {
-                    if (y - first >= 5) {
-                        int coloured = 0;
-                        const QString f = dominantFamily(
-                            shot, QRect(column.left(), first, column.width(), y - first),
-                            &coloured);
-                        entries << (coloured >= 10 ? f : QStringLiteral("grise"));
-                        rows << (first + y) / 2;
-                    }
-                    first = -1;
-                }
+            for (const OrvTest::MenuEntry& e : OrvTest::menuEntries(screenshot(), menu)) {
+                entries << e.family;
+                rows << e.row;
             }
             return entries.size() == 4;
         };
