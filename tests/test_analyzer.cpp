@@ -1,5 +1,6 @@
 // orvane-test: threads
 #include "AAC/Analyzer.h"
+#include "AAC/Reglages.h"
 #include "Orv/Tools.h"
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
@@ -352,18 +353,19 @@ private slots:
         QCOMPARE(a.getPoints(), count);
     }
 
-    // A region of the colour that is dark (grey 120 or below) and dark all around is
-    // dropped; at 121 it is a blob.
+    // A region of the colour that is dark (grey GRIS_SOMBRE or below) and dark all around is
+    // dropped; one grey level brighter it is a blob.
     void darkMask_data()
     {
         QTest::addColumn<int>("grey");
         QTest::addColumn<bool>("wholeFrame");
         QTest::addColumn<int>("count");
-        QTest::newRow("patch 119") << 119 << false << 0;
-        QTest::newRow("patch 120") << 120 << false << 0;
-        QTest::newRow("patch 121") << 121 << false << 1;
-        QTest::newRow("frame 120") << 120 << true << 0;
-        QTest::newRow("frame 121") << 121 << true << 1;
+        const int s = AAC::Reglages::GRIS_SOMBRE;
+        QTest::newRow("patch below") << s - 1 << false << 0;
+        QTest::newRow("patch at") << s << false << 0;
+        QTest::newRow("patch above") << s + 1 << false << 1;
+        QTest::newRow("frame at") << s << true << 0;
+        QTest::newRow("frame above") << s + 1 << true << 1;
     }
 
     void darkMask()

@@ -1,4 +1,5 @@
 // orvane-test: threads
+#include "support/CalibrageExemple.h"
 #include "support/ManualClock.h"
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
@@ -7,6 +8,7 @@
 #include "AAC/Analyzer.h"
 #include "AAC/Controller.h"
 #include "AAC/EE/Etat.h"
+#include "AAC/Reglages.h"
 
 #include <QSemaphore>
 
@@ -16,6 +18,7 @@ using AAC::Controller;
 using AAC::EE::Etat;
 using Kep::Tools::ARRET;
 using Kep::Tools::MARCHE;
+namespace Exemple = OrvTest::Exemple;
 
 namespace {
 // Radius 20 (together) or 50 (rest) around c with the calibration of the fixture.
@@ -61,10 +64,10 @@ private slots:
         dir = std::make_unique<OrvTest::CalibrationDir>();
         QVERIFY(dir->isValid());
         QVERIFY(dir->writeColours("200 255 0 120 0 90\n"));
-        QVERIFY(dir->writeMovement("300 200 330 210 315 240\n"));
+        QVERIFY(dir->writeMovement(Exemple::centres));
         analyzer = std::make_unique<AAC::Analyzer>();
-        analyzer->setScreenSize(QPoint(1280, 800));
-        QVERIFY(analyzer->update(QPoint(640, 480)));
+        analyzer->setScreenSize(Exemple::ecran);
+        QVERIFY(analyzer->update(Exemple::webcam));
         rec = std::make_unique<OrvTest::RecordingBackend>();
         rec->watch(console.get());
     }
@@ -72,14 +75,14 @@ private slots:
     void cleanupTestCase()
     {
         rec.reset();
-        AAC::EE::Etat3::getInstance()->resetForTests();
+        OrvTest::etat3Neuf();
     }
 
     // A state as after a long idle time: no press is recent.
     void init()
     {
-        AAC::EE::Etat3::getInstance()->resetForTests(&clock);
-        clock.advance(AAC::EE::Etat3::DELAI_CLIC);
+        OrvTest::etat3Neuf(&clock);
+        clock.advance(AAC::Reglages::DELAI_CLIC_MS);
         rec->setHook(nullptr);
         rec->clear();
         QVector<cv::Point> none;
@@ -178,9 +181,9 @@ private slots:
         const QStringList lignes = nouvelles(avant);
         QVERIFY(lignes.size() >= 5);
         QCOMPARE(lignes.mid(0, 2),
-                 QStringList({"Rayon Gauche : 29.5653", "Rayon Droit : 73.9133"}));
-        QCOMPARE(lignes.count("Rayon Gauche : 29.5653"), 1);
-        QCOMPARE(lignes.count("Rayon Droit : 73.9133"), 1);
+                 QStringList({Exemple::ligneRayonGauche(), Exemple::ligneRayonDroit()}));
+        QCOMPARE(lignes.count(Exemple::ligneRayonGauche()), 1);
+        QCOMPARE(lignes.count(Exemple::ligneRayonDroit()), 1);
         // One move per tick at rest, each after its tick's radius line.
         QCOMPARE(lignes.count("Rayon Courant : 50"), lignes.size() - 2);
         QCOMPARE(rec->count(), lignes.size() - 2);
@@ -211,7 +214,7 @@ private slots:
         rec->setHook(nullptr);
 
         QCOMPARE(rec->journal(true),
-                 QStringList({"Rayon Gauche : 29.5653", "Rayon Droit : 73.9133",
+                 QStringList({Exemple::ligneRayonGauche(), Exemple::ligneRayonDroit(),
                               "Rayon Courant : 20", "move 640,400", "move 640,400",
                               "leftDown 640,400", "Clique Gauche [ ENFONCE ]"}));
         QCOMPARE(nouvelles(avant).count("Rayon Courant : 20"), 1);
@@ -235,7 +238,7 @@ private slots:
         ctl.setState(ARRET);
         QCOMPARE(ctl.getState(), ARRET);
         QVERIFY(ctl.wait(20000));
-        QCOMPARE(nouvelles(avant).count("Rayon Gauche : 29.5653"), 1);
+        QCOMPARE(nouvelles(avant).count(Exemple::ligneRayonGauche()), 1);
         ctl.setState(ARRET);
         QVERIFY(ctl.isFinished());
 
@@ -244,7 +247,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rec->count() > fin, 20000);
         ctl.setState(ARRET);
         QVERIFY(ctl.wait(20000));
-        QCOMPARE(nouvelles(avant).count("Rayon Gauche : 29.5653"), 2);
+        QCOMPARE(nouvelles(avant).count(Exemple::ligneRayonGauche()), 2);
     }
 
     // A stop right after the start is never lost.

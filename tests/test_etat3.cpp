@@ -1,3 +1,4 @@
+#include "support/CalibrageExemple.h"
 #include "support/ManualClock.h"
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
@@ -6,6 +7,7 @@
 #include "AAC/Analyzer.h"
 #include "AAC/Controller.h"
 #include "AAC/EE/Etat.h"
+#include "AAC/Reglages.h"
 
 #include <cmath>
 #include <limits>
@@ -13,8 +15,14 @@
 
 using AAC::EE::Etat;
 using AAC::EE::Etat3;
+using Classe = AAC::EE::Etat3::Classe;
+using AAC::Reglages::DELAI_CLIC_MS;
+using AAC::Reglages::FENETRE_LISSAGE;
+namespace Exemple = OrvTest::Exemple;
 
 namespace {
+constexpr Classe ENSEMBLE = Classe::ENSEMBLE, REPOS = Classe::REPOS, ECARTE = Classe::ECARTE;
+
 // Three points around c with a spread of exactly 2a/3: offsets (a, 0), (-a, 0), (0, 0).
 QVector<cv::Point> autour(cv::Point c, int a)
 {
@@ -22,11 +30,11 @@ QVector<cv::Point> autour(cv::Point c, int a)
 }
 
 // Half-widths giving a radius of 20 (together), 50 (rest) and 80 (spread) with the
-// calibration below, whose thresholds are 29.5653 and 73.9133.
-int demiLargeur(int classe)
+// worked calibration's thresholds.
+int demiLargeur(Classe classe)
 {
     static const int a[] = {30, 75, 120};
-    return a[classe];
+    return a[int(classe)];
 }
 
 QString at(cv::Point p)
@@ -54,7 +62,7 @@ class TestEtat3 : public QObject {
         ctl->handle_case();
     }
 
-    void tickClasse(int classe, cv::Point c) { tick(autour(c, demiLargeur(classe))); }
+    void tickClasse(Classe classe, cv::Point c) { tick(autour(c, demiLargeur(classe))); }
 
     // Loads points into the controller as a tick would, without running a state.
     void charge(QVector<cv::Point> points)
@@ -67,13 +75,13 @@ class TestEtat3 : public QObject {
     // No recent press, or a recent one of the given button left behind by a real click at C.
     void prepare(bool gaucheRecent, bool droitRecent)
     {
-        etat->resetForTests(&clock);
+        OrvTest::etat3Neuf(&clock);
         if (gaucheRecent && droitRecent)
             return; // only a newly created state has both timers running
-        clock.advance(Etat3::DELAI_CLIC);
+        clock.advance(DELAI_CLIC_MS);
         if (gaucheRecent || droitRecent) {
-            tickClasse(gaucheRecent ? 0 : 2, C);
-            tickClasse(1, C);
+            tickClasse(gaucheRecent ? ENSEMBLE : ECARTE, C);
+            tickClasse(REPOS, C);
         }
         clock.advance(10);
         QVERIFY(!Etat::_LeftDown && !Etat::_RightDown);
@@ -87,14 +95,14 @@ private slots:
         dir = std::make_unique<OrvTest::CalibrationDir>();
         QVERIFY(dir->isValid());
         QVERIFY(dir->writeColours("200 255 0 120 0 90\n"));
-        QVERIFY(dir->writeMovement("300 200 330 210 315 240\n"));
+        QVERIFY(dir->writeMovement(Exemple::centres));
         analyzer = std::make_unique<AAC::Analyzer>();
-        analyzer->setScreenSize(QPoint(1280, 800));
-        QVERIFY(analyzer->update(QPoint(640, 480)));
+        analyzer->setScreenSize(Exemple::ecran);
+        QVERIFY(analyzer->update(Exemple::webcam));
         ctl = std::make_unique<AAC::Controller>(analyzer.get());
         ctl->chargeRayons();
-        QCOMPARE(QString::number(ctl->getRayonGauche()), QStringLiteral("29.5653"));
-        QCOMPARE(QString::number(ctl->getRayonDroit()), QStringLiteral("73.9133"));
+        QCOMPARE(QString::number(ctl->getRayonGauche()), QString::number(Exemple::RAYON_GAUCHE));
+        QCOMPARE(QString::number(ctl->getRayonDroit()), QString::number(Exemple::RAYON_DROIT));
         rec = std::make_unique<OrvTest::RecordingBackend>();
         rec->watch(console.get());
         etat = Etat3::getInstance();
@@ -104,12 +112,12 @@ private slots:
     void cleanupTestCase()
     {
         rec.reset();
-        etat->resetForTests();
+        OrvTest::etat3Neuf();
     }
 
     void init()
     {
-        etat->resetForTests(&clock);
+        OrvTest::etat3Neuf(&clock);
         rec->clear();
     }
 
@@ -118,7 +126,7 @@ private slots:
         QTest::addColumn<QString>("avant");
         QTest::addColumn<bool>("gaucheRecent");
         QTest::addColumn<bool>("droitRecent");
-        QTest::addColumn<int>("classe");
+        QTest::addColumn<Classe>("classe");
         QTest::addColumn<QStringList>("attendu");
         QTest::addColumn<QString>("apres");
 
@@ -139,43 +147,43 @@ private slots:
         const QStringList dragD = {"Clique Droit [ DEPLACEMENT ]", "rightDrag " + p};
         const QStringList rien;
 
-        auto row = [](const char* name, const char* avant, bool g, bool d, int classe,
+        auto row = [](const char* name, const char* avant, bool g, bool d, Classe classe,
                       const QStringList& attendu, const char* apres) {
             QTest::newRow(name) << QString::fromLatin1(avant) << g << d << classe << attendu
                                 << QString::fromLatin1(apres);
         };
-        row("idle rest, no recent", "idle", false, false, 1, {mv}, "idle");
-        row("idle rest, recent left", "idle", true, false, 1, rien, "idle");
-        row("idle rest, recent right", "idle", false, true, 1, rien, "idle");
-        row("idle rest, both recent", "idle", true, true, 1, rien, "idle");
-        row("idle together, no recent", "idle", false, false, 0, pressG, "left");
-        row("idle together, recent left", "idle", true, false, 0, dbl, "left");
-        row("idle together, recent right", "idle", false, true, 0, rien, "idle");
-        row("idle together, both recent", "idle", true, true, 0, rien, "idle");
-        row("idle spread, no recent", "idle", false, false, 2, pressD, "right");
-        row("idle spread, recent left", "idle", true, false, 2, rien, "idle");
-        row("idle spread, recent right", "idle", false, true, 2, pressD, "right");
-        row("idle spread, both recent", "idle", true, true, 2, rien, "idle");
+        row("idle rest, no recent", "idle", false, false, REPOS, {mv}, "idle");
+        row("idle rest, recent left", "idle", true, false, REPOS, rien, "idle");
+        row("idle rest, recent right", "idle", false, true, REPOS, rien, "idle");
+        row("idle rest, both recent", "idle", true, true, REPOS, rien, "idle");
+        row("idle together, no recent", "idle", false, false, ENSEMBLE, pressG, "left");
+        row("idle together, recent left", "idle", true, false, ENSEMBLE, dbl, "left");
+        row("idle together, recent right", "idle", false, true, ENSEMBLE, rien, "idle");
+        row("idle together, both recent", "idle", true, true, ENSEMBLE, rien, "idle");
+        row("idle spread, no recent", "idle", false, false, ECARTE, pressD, "right");
+        row("idle spread, recent left", "idle", true, false, ECARTE, rien, "idle");
+        row("idle spread, recent right", "idle", false, true, ECARTE, pressD, "right");
+        row("idle spread, both recent", "idle", true, true, ECARTE, rien, "idle");
 
-        row("left rest, no recent", "left", false, false, 1, relG + QStringList{mv}, "idle");
-        row("left rest, recent left", "left", true, false, 1, relG, "idle");
-        row("left rest, recent right", "left", false, true, 1, relG, "idle");
-        row("left together, no recent", "left", false, false, 0, dragG, "left");
-        row("left together, recent left", "left", true, false, 0, rien, "left");
-        row("left together, recent right", "left", false, true, 0, rien, "left");
-        row("left spread, no recent", "left", false, false, 2, relG + pressD, "right");
-        row("left spread, recent left", "left", true, false, 2, relG, "idle");
-        row("left spread, recent right", "left", false, true, 2, relG + pressD, "right");
+        row("left rest, no recent", "left", false, false, REPOS, relG + QStringList{mv}, "idle");
+        row("left rest, recent left", "left", true, false, REPOS, relG, "idle");
+        row("left rest, recent right", "left", false, true, REPOS, relG, "idle");
+        row("left together, no recent", "left", false, false, ENSEMBLE, dragG, "left");
+        row("left together, recent left", "left", true, false, ENSEMBLE, rien, "left");
+        row("left together, recent right", "left", false, true, ENSEMBLE, rien, "left");
+        row("left spread, no recent", "left", false, false, ECARTE, relG + pressD, "right");
+        row("left spread, recent left", "left", true, false, ECARTE, relG, "idle");
+        row("left spread, recent right", "left", false, true, ECARTE, relG + pressD, "right");
 
-        row("right rest, no recent", "right", false, false, 1, relD + QStringList{mv}, "idle");
-        row("right rest, recent right", "right", false, true, 1, relD, "idle");
-        row("right rest, recent left", "right", true, false, 1, relD, "idle");
-        row("right spread, no recent", "right", false, false, 2, dragD, "right");
-        row("right spread, recent right", "right", false, true, 2, rien, "right");
-        row("right spread, recent left", "right", true, false, 2, rien, "right");
-        row("right together, no recent", "right", false, false, 0, relD + pressG, "left");
-        row("right together, recent right", "right", false, true, 0, relD, "idle");
-        row("right together, recent left", "right", true, false, 0, relD + dbl, "left");
+        row("right rest, no recent", "right", false, false, REPOS, relD + QStringList{mv}, "idle");
+        row("right rest, recent right", "right", false, true, REPOS, relD, "idle");
+        row("right rest, recent left", "right", true, false, REPOS, relD, "idle");
+        row("right spread, no recent", "right", false, false, ECARTE, dragD, "right");
+        row("right spread, recent right", "right", false, true, ECARTE, rien, "right");
+        row("right spread, recent left", "right", true, false, ECARTE, rien, "right");
+        row("right together, no recent", "right", false, false, ENSEMBLE, relD + pressG, "left");
+        row("right together, recent right", "right", false, true, ENSEMBLE, relD, "idle");
+        row("right together, recent left", "right", true, false, ENSEMBLE, relD + dbl, "left");
     }
 
     // Flags before x spread class x recent presses: events and console lines in their order,
@@ -185,7 +193,7 @@ private slots:
         QFETCH(QString, avant);
         QFETCH(bool, gaucheRecent);
         QFETCH(bool, droitRecent);
-        QFETCH(int, classe);
+        QFETCH(Classe, classe);
         QFETCH(QStringList, attendu);
         QFETCH(QString, apres);
 
@@ -196,7 +204,7 @@ private slots:
 
         static const char* const rayons[] = {"20", "50", "80"};
         QCOMPARE(rec->journal(true),
-                 QStringList{QStringLiteral("Rayon Courant : ") + rayons[classe]} + attendu);
+                 QStringList{QStringLiteral("Rayon Courant : ") + rayons[int(classe)]} + attendu);
         const QString flags = Etat::_LeftDown ? "left" : Etat::_RightDown ? "right" : "idle";
         QCOMPARE(flags, apres);
         QVERIFY(!(Etat::_LeftDown && Etat::_RightDown));
@@ -219,8 +227,8 @@ private slots:
                                  "legacyUp " + p,
                                  "legacyDown " + p,
                                  "legacyUp " + p};
-        for (qint64 age : {qint64(1499), qint64(1500)}) {
-            const bool recent = age < 1500;
+        for (qint64 age : {DELAI_CLIC_MS - 1, DELAI_CLIC_MS}) {
+            const bool recent = age < DELAI_CLIC_MS;
             auto row = [age](const char* scenario, const QStringList& attendu) {
                 QTest::addRow("%s, %lld ms", scenario, age)
                     << QString::fromLatin1(scenario) << age << attendu;
@@ -236,7 +244,7 @@ private slots:
         }
     }
 
-    // A press stays recent for 1499 ms and is no longer recent at 1500 ms.
+    // A press stays recent until a millisecond before the delay and is no longer recent at it.
     void recentBoundary()
     {
         QFETCH(QString, scenario);
@@ -245,81 +253,57 @@ private slots:
 
         prepare(false, false);
         const bool gauche = scenario.startsWith("left");
-        tickClasse(gauche ? 0 : 2, C);
+        tickClasse(gauche ? ENSEMBLE : ECARTE, C);
         if (scenario.contains("clicked"))
-            tickClasse(1, C);
+            tickClasse(REPOS, C);
         clock.advance(age);
         rec->clear();
-        const int classe = scenario.endsWith("together") ? 0 : scenario.endsWith("rest") ? 1 : 2;
+        const Classe classe = scenario.endsWith("together") ? ENSEMBLE
+                              : scenario.endsWith("rest")   ? REPOS
+                                                            : ECARTE;
         tickClasse(classe, C);
         QCOMPARE(rec->journal(), attendu);
     }
 
     void firstTick_data()
     {
-        QTest::addColumn<int>("classe");
-        QTest::addRow("together") << 0;
-        QTest::addRow("rest") << 1;
-        QTest::addRow("spread") << 2;
+        QTest::addColumn<Classe>("classe");
+        QTest::addRow("together") << ENSEMBLE;
+        QTest::addRow("rest") << REPOS;
+        QTest::addRow("spread") << ECARTE;
     }
 
     // The first tick of a new state fills the window with its centroid and posts nothing.
     void firstTick()
     {
-        QFETCH(int, classe);
+        QFETCH(Classe, classe);
         const cv::Point c(333, 222);
         QVERIFY(etat->getHistorique().isEmpty());
         tickClasse(classe, c);
         const QVector<cv::Point> h = etat->getHistorique();
-        QCOMPARE(h.size(), 40);
-        QCOMPARE(h.count(c), 40);
+        QCOMPARE(h.size(), FENETRE_LISSAGE);
+        QCOMPARE(h.count(c), FENETRE_LISSAGE);
         QCOMPARE(etat->getPositionLissee(), c);
         QCOMPARE(rec->count(), 0);
         QCOMPARE(rec->journal(true).size(), 1);
         QVERIFY(!Etat::_LeftDown && !Etat::_RightDown);
     }
 
-    void moyenne_data()
+    // The state smooths through its Lissage: the first centroid fills the window, and a
+    // window of coordinates whose sum is beyond an int still moves the pointer to its mean.
+    void lissageDeLEtat()
     {
-        QTest::addColumn<cv::Point>("premier");
-        QTest::addColumn<cv::Point>("second");
-        QTest::addColumn<cv::Point>("attendu");
-        // 39 copies of the first and one of the second.
-        QTest::addRow("819 over 40") << cv::Point(20, 20) << cv::Point(39, 59) << cv::Point(20, 20);
-        QTest::addRow("799 over 40") << cv::Point(20, 20) << cv::Point(19, 19) << cv::Point(19, 19);
-        QTest::addRow("-819 over 40")
-            << cv::Point(-20, 3) << cv::Point(-39, 3) << cv::Point(-20, 3);
-        QTest::addRow("exact") << cv::Point(100, 0) << cv::Point(140, 40) << cv::Point(101, 1);
-    }
-
-    // Integer sums divided by the number of entries, truncating toward zero.
-    void moyenne()
-    {
-        QFETCH(cv::Point, premier);
-        QFETCH(cv::Point, second);
-        QFETCH(cv::Point, attendu);
+        QCOMPARE(etat->getLissage().taille(), FENETRE_LISSAGE);
         QCOMPARE(etat->moyenneListePoints(), cv::Point(0, 0));
-        etat->updateListePoints(premier);
-        QCOMPARE(etat->getHistorique().size(), 40);
-        QCOMPARE(etat->moyenneListePoints(), premier);
-        etat->updateListePoints(second);
-        QCOMPARE(etat->getHistorique().size(), 40);
-        QCOMPARE(etat->getHistorique().first(), second);
-        QCOMPARE(etat->moyenneListePoints(), attendu);
-    }
-
-    // After a jump the average glides to the new place one fortieth per tick; the oldest
-    // entry drops out each time.
-    void glissement()
-    {
-        etat->updateListePoints(cv::Point(0, 0));
-        for (int k = 1; k <= 45; ++k) {
-            etat->updateListePoints(cv::Point(40, 80));
-            const int n = qMin(k, 40);
-            QCOMPARE(etat->getHistorique().size(), 40);
-            QCOMPARE(etat->getHistorique().count(cv::Point(40, 80)), n);
-            QCOMPARE(etat->moyenneListePoints(), cv::Point(n, 2 * n));
-        }
+        prepare(false, false);
+        const cv::Point grand(715827682, 715827732);
+        tickClasse(REPOS, grand);
+        QCOMPARE(etat->getHistorique(), QVector<cv::Point>(FENETRE_LISSAGE, grand));
+        QCOMPARE(etat->getPositionLissee(), grand);
+        QCOMPARE(rec->journal(), QStringList{"move " + at(grand)});
+        etat->updateListePoints(cv::Point(715827682 + 40, 715827732 - 80));
+        QCOMPARE(etat->getHistorique().first(), cv::Point(715827682 + 40, 715827732 - 80));
+        QCOMPARE(etat->moyenneListePoints(), cv::Point(715827683, 715827730));
     }
 
     void centreEtRayon()
@@ -339,20 +323,20 @@ private slots:
     void rayon_data()
     {
         QTest::addColumn<int>("a");
-        QTest::addColumn<int>("classe");
+        QTest::addColumn<Classe>("classe");
         QTest::addColumn<QString>("ligne");
-        QTest::addRow("20 together") << 30 << 0 << "Rayon Courant : 20";
-        QTest::addRow("50 rest") << 75 << 1 << "Rayon Courant : 50";
-        QTest::addRow("80 spread") << 120 << 2 << "Rayon Courant : 80";
-        QTest::addRow("one point") << 0 << 0 << "Rayon Courant : 0";
-        QTest::addRow("44.67 rest") << 67 << 1 << "Rayon Courant : 44.6667";
+        QTest::addRow("20 together") << 30 << ENSEMBLE << "Rayon Courant : 20";
+        QTest::addRow("50 rest") << 75 << REPOS << "Rayon Courant : 50";
+        QTest::addRow("80 spread") << 120 << ECARTE << "Rayon Courant : 80";
+        QTest::addRow("one point") << 0 << ENSEMBLE << "Rayon Courant : 0";
+        QTest::addRow("44.67 rest") << 67 << REPOS << "Rayon Courant : 44.6667";
     }
 
     // The worked classification with the calibrated thresholds, and its console line.
     void rayon()
     {
         QFETCH(int, a);
-        QFETCH(int, classe);
+        QFETCH(Classe, classe);
         QFETCH(QString, ligne);
         charge(autour(cv::Point(500, 300), a));
         const int avant = console->lines().size();
@@ -365,22 +349,24 @@ private slots:
         QTest::addColumn<double>("r");
         QTest::addColumn<double>("gauche");
         QTest::addColumn<double>("droit");
-        QTest::addColumn<int>("classe");
+        QTest::addColumn<Classe>("classe");
         const double r0 = (std::sqrt(481.0) + std::sqrt(261.0) + 24.0) / 3.0;
-        const double g = 0.5 * r0 * (1280.0 / (0.7 * 640));
-        const double d = 1.5 * r0 * (800.0 / (0.7 * 480));
+        const double g =
+            AAC::Reglages::FACTEUR_ENSEMBLE * r0 * (1280.0 / (AAC::Reglages::CHAMP_UTILE * 640));
+        const double d =
+            AAC::Reglages::FACTEUR_ECARTE * r0 * (800.0 / (AAC::Reglages::CHAMP_UTILE * 480));
         const double inf = std::numeric_limits<double>::infinity();
-        QTest::addRow("20") << 20.0 << g << d << 0;
-        QTest::addRow("50") << 50.0 << g << d << 1;
-        QTest::addRow("80") << 80.0 << g << d << 2;
-        QTest::addRow("left threshold exactly") << g << g << d << 0;
-        QTest::addRow("just above left") << std::nextafter(g, inf) << g << d << 1;
-        QTest::addRow("right threshold exactly") << d << g << d << 2;
-        QTest::addRow("just below right") << std::nextafter(d, -inf) << g << d << 1;
-        QTest::addRow("left == right == r") << 5.0 << 5.0 << 5.0 << 0;
-        QTest::addRow("left above right, r between") << 5.0 << 6.0 << 4.0 << 0;
-        QTest::addRow("all zero") << 0.0 << 0.0 << 0.0 << 0;
-        QTest::addRow("zero thresholds, some spread") << 0.5 << 0.0 << 0.0 << 2;
+        QTest::addRow("20") << 20.0 << g << d << ENSEMBLE;
+        QTest::addRow("50") << 50.0 << g << d << REPOS;
+        QTest::addRow("80") << 80.0 << g << d << ECARTE;
+        QTest::addRow("left threshold exactly") << g << g << d << ENSEMBLE;
+        QTest::addRow("just above left") << std::nextafter(g, inf) << g << d << REPOS;
+        QTest::addRow("right threshold exactly") << d << g << d << ECARTE;
+        QTest::addRow("just below right") << std::nextafter(d, -inf) << g << d << REPOS;
+        QTest::addRow("left == right == r") << 5.0 << 5.0 << 5.0 << ENSEMBLE;
+        QTest::addRow("left above right, r between") << 5.0 << 6.0 << 4.0 << ENSEMBLE;
+        QTest::addRow("all zero") << 0.0 << 0.0 << 0.0 << ENSEMBLE;
+        QTest::addRow("zero thresholds, some spread") << 0.5 << 0.0 << 0.0 << ECARTE;
     }
 
     void classeRayon()
@@ -388,7 +374,7 @@ private slots:
         QFETCH(double, r);
         QFETCH(double, gauche);
         QFETCH(double, droit);
-        QFETCH(int, classe);
+        QFETCH(Classe, classe);
         QCOMPARE(Etat3::classeRayon(r, gauche, droit), classe);
     }
 
@@ -397,10 +383,10 @@ private slots:
     {
         QCOMPARE(
             Etat3::classeRayon(ctl->getRayonDroit(), ctl->getRayonGauche(), ctl->getRayonDroit()),
-            2);
+            ECARTE);
         QCOMPARE(
             Etat3::classeRayon(ctl->getRayonGauche(), ctl->getRayonGauche(), ctl->getRayonDroit()),
-            0);
+            ENSEMBLE);
     }
 
     // Three identical calibrated centres make every threshold 0: LEDs on one point count
@@ -422,31 +408,31 @@ private slots:
         a.setPoints(pts);
         a.getPoints();
         c.recuperePoints();
-        QCOMPARE(etat->rayon(&c), 0);
+        QCOMPARE(etat->rayon(&c), ENSEMBLE);
         pts = autour(cv::Point(400, 400), 1);
         a.setPoints(pts);
         a.getPoints();
         c.recuperePoints();
-        QCOMPARE(etat->rayon(&c), 2);
+        QCOMPARE(etat->rayon(&c), ECARTE);
     }
 
     void relachementPosition_data()
     {
-        QTest::addColumn<int>("presse");
+        QTest::addColumn<Classe>("presse");
         QTest::addColumn<qint64>("age");
         QTest::addColumn<QStringList>("attendu");
         // Pressed at (600,400), released with the hand at (1000,400): smoothed (610,400).
         const QString p0 = "600,400", s = "610,400";
         QTest::addRow("left quick click")
-            << 0 << qint64(100)
+            << ENSEMBLE << qint64(100)
             << QStringList{"Clique Gauche [ RELACHE ]", "move " + p0, "move " + p0, "leftUp " + p0};
-        QTest::addRow("left long press") << 0 << qint64(1500)
+        QTest::addRow("left long press") << ENSEMBLE << DELAI_CLIC_MS
                                          << QStringList{"Clique Gauche [ RELACHE ]", "move " + s,
                                                         "move " + s, "leftUp " + s, "move " + s};
         QTest::addRow("right quick click")
-            << 2 << qint64(100)
+            << ECARTE << qint64(100)
             << QStringList{"Clique Droit [ RELACHE ]", "move " + p0, "move " + p0, "rightUp " + p0};
-        QTest::addRow("right long press") << 2 << qint64(1500)
+        QTest::addRow("right long press") << ECARTE << DELAI_CLIC_MS
                                           << QStringList{"Clique Droit [ RELACHE ]", "move " + s,
                                                          "move " + s, "rightUp " + s, "move " + s};
     }
@@ -455,7 +441,7 @@ private slots:
     // the hand.
     void relachementPosition()
     {
-        QFETCH(int, presse);
+        QFETCH(Classe, presse);
         QFETCH(qint64, age);
         QFETCH(QStringList, attendu);
         prepare(false, false);
@@ -464,7 +450,7 @@ private slots:
         QCOMPARE(etat->getPositionClic(), cv::Point(600, 400));
         clock.advance(age);
         rec->clear();
-        tickClasse(1, cv::Point(1000, 400));
+        tickClasse(REPOS, cv::Point(1000, 400));
         QCOMPARE(rec->journal(), attendu);
         QVERIFY(!Etat::_LeftDown && !Etat::_RightDown);
     }
@@ -474,12 +460,12 @@ private slots:
     void doubleClic()
     {
         prepare(false, false);
-        tickClasse(0, cv::Point(600, 400));
+        tickClasse(ENSEMBLE, cv::Point(600, 400));
         clock.advance(200);
-        tickClasse(1, cv::Point(1000, 400));
+        tickClasse(REPOS, cv::Point(1000, 400));
         clock.advance(200);
         rec->clear();
-        tickClasse(0, cv::Point(1000, 400));
+        tickClasse(ENSEMBLE, cv::Point(1000, 400));
         const QString p0 = "600,400";
         QCOMPARE(rec->journal(), QStringList({"Clique Gauche [ DOUBLECLICK ENFONCE ]", "move " + p0,
                                               "move " + p0, "legacyDown " + p0, "legacyUp " + p0,
@@ -489,7 +475,7 @@ private slots:
 
         clock.advance(200);
         rec->clear();
-        tickClasse(1, cv::Point(1000, 400));
+        tickClasse(REPOS, cv::Point(1000, 400));
         QCOMPARE(rec->journal(), QStringList({"Clique Gauche [ RELACHE ]", "move " + p0,
                                               "move " + p0, "leftUp " + p0}));
         QVERIFY(!Etat::_LeftDown);
@@ -499,45 +485,46 @@ private slots:
     void doubleClicGardeLePremierTemps()
     {
         prepare(false, false);
-        tickClasse(0, C);
+        tickClasse(ENSEMBLE, C);
         clock.advance(200);
-        tickClasse(1, C);
+        tickClasse(REPOS, C);
         clock.advance(200);
-        tickClasse(0, C); // double click
+        tickClasse(ENSEMBLE, C); // double click
         QVERIFY(Etat::_LeftDown);
-        clock.advance(1099); // 1499 ms after the first press
+        clock.advance(DELAI_CLIC_MS - 1 - 400); // a millisecond before the delay ends
         rec->clear();
-        tickClasse(0, C);
+        tickClasse(ENSEMBLE, C);
         QCOMPARE(rec->journal(), QStringList());
         clock.advance(1);
-        tickClasse(0, C);
+        tickClasse(ENSEMBLE, C);
         QCOMPARE(rec->journal(), QStringList{"leftDrag " + at(C)});
     }
 
     void glisser_data()
     {
-        QTest::addColumn<int>("classe");
+        QTest::addColumn<Classe>("classe");
         QTest::addColumn<QStringList>("ligne");
-        QTest::addRow("left") << 0 << QStringList();
-        QTest::addRow("right") << 2 << QStringList{"Clique Droit [ DEPLACEMENT ]"};
+        QTest::addRow("left") << ENSEMBLE << QStringList();
+        QTest::addRow("right") << ECARTE << QStringList{"Clique Droit [ DEPLACEMENT ]"};
     }
 
     // Held for 1.5 s or more: one drag per tick at the smoothed position; only the right one
     // is announced.
     void glisser()
     {
-        QFETCH(int, classe);
+        QFETCH(Classe, classe);
         QFETCH(QStringList, ligne);
         prepare(false, false);
         tickClasse(classe, cv::Point(600, 400));
-        clock.advance(1500);
-        const QString kind = classe == 0 ? "leftDrag " : "rightDrag ";
+        clock.advance(DELAI_CLIC_MS);
+        const QString kind = classe == ENSEMBLE ? "leftDrag " : "rightDrag ";
         for (int k = 1; k <= 3; ++k) {
             rec->clear();
             tickClasse(classe, cv::Point(640, 480));
-            QCOMPARE(rec->journal(true),
-                     QStringList{"Rayon Courant : " + QString::number(classe == 0 ? 20 : 80)} +
-                         ligne + QStringList{kind + at(cv::Point(600 + k, 400 + 2 * k))});
+            QCOMPARE(
+                rec->journal(true),
+                QStringList{"Rayon Courant : " + QString::number(classe == ENSEMBLE ? 20 : 80)} +
+                    ligne + QStringList{kind + at(cv::Point(600 + k, 400 + 2 * k))});
         }
     }
 };

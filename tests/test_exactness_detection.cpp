@@ -7,6 +7,7 @@
 
 #include "AAC/Analyzer.h"
 #include "AAC/Detection.h"
+#include "AAC/Reglages.h"
 #include "support/SyntheticCamera.h"
 
 #include <iostream>
@@ -156,7 +157,7 @@ void TestExactnessDetection::masksMatchOpenCV()
     QFETCH(cv::Mat, frame);
     cv::Mat grey, dark;
     cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
-    cv::threshold(grey, dark, 120, 255, cv::THRESH_BINARY_INV);
+    cv::threshold(grey, dark, AAC::Reglages::GRIS_SOMBRE, 255, cv::THRESH_BINARY_INV);
     QVERIFY(cv::countNonZero(dark) > 0 && cv::countNonZero(dark) < int(dark.total()));
 
     const QVector<QVector<QPoint>> intervals = {redLeds,
@@ -191,12 +192,13 @@ void TestExactnessDetection::masksMatchOpenCV()
                                                 .arg(scalaire ? "scalar" : "vector")));
         }
     }
-    for (int b : {0, 120, 255})
+    for (int b : {0, AAC::Reglages::GRIS_SOMBRE, 255})
         for (int g : {0, 60, 255})
             for (int r : {0, 200, 255}) {
                 cv::Mat one(1, 1, CV_8UC3, cv::Scalar(b, g, r)), gr;
                 cv::cvtColor(one, gr, cv::COLOR_BGR2GRAY);
-                QCOMPARE(AAC::Detecteur::sombre(b, g, r), gr.at<uchar>(0, 0) <= 120);
+                QCOMPARE(AAC::Detecteur::sombre(b, g, r),
+                         gr.at<uchar>(0, 0) <= AAC::Reglages::GRIS_SOMBRE);
             }
 }
 

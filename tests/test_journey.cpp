@@ -11,6 +11,7 @@
 #include "support/XPointer.h"
 
 #include "AAC/Analyzer.h"
+#include "AAC/Reglages.h"
 #include "Kep/DisplayCouleurs.h"
 #include "Kep/DisplayMouvement.h"
 #include "Kep/Webcam.h"
@@ -363,10 +364,10 @@ private slots:
         QVERIFY2(a.seuils[1] < a.rayon && a.rayon < a.seuils[2], "rest must read as rest");
         QVERIFY2(c.rayon <= c.seuils[1], "together must read as together");
         // The picture is mirrored left to right and scaled by 70 % of the field per screen.
-        QVERIFY(std::abs((b.centre.x() - a.centre.x()) + 100.0 * screen.width() / (0.7 * 640)) <=
-                2);
-        QVERIFY(std::abs((b.centre.y() - a.centre.y()) - 50.0 * screen.height() / (0.7 * 480)) <=
-                2);
+        QVERIFY(std::abs((b.centre.x() - a.centre.x()) +
+                         100.0 * screen.width() / (AAC::Reglages::CHAMP_UTILE * 640)) <= 2);
+        QVERIFY(std::abs((b.centre.y() - a.centre.y()) -
+                         50.0 * screen.height() / (AAC::Reglages::CHAMP_UTILE * 480)) <= 2);
 
         // Tracking: the pointer follows the hand, and drawing the LEDs together presses the left
         // button until they are back at rest.

@@ -1,6 +1,8 @@
 // orvane-test: threads
+#include "support/CalibrageExemple.h"
 #include "support/ManualClock.h"
 #include "support/RecordingBackend.h"
+#include "support/ReferenceDetection.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
 #include "support/XPointer.h"
@@ -9,16 +11,19 @@
 #include "AAC/Analyzer.h"
 #include "AAC/EE/Etat.h"
 #include "AAC/EE/Events.h"
+#include "AAC/Reglages.h"
 
 #include <opencv2/core/utility.hpp>
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
 
 using AAC::EE::Etat3;
+namespace Exemple = OrvTest::Exemple;
 
 namespace {
 
@@ -28,16 +33,23 @@ const int attente = 30000;
 // picture), and at B with the LEDs drawn together or spread apart.
 enum Scene { REPOS_A, REPOS_B, ENSEMBLE_B, ECARTE_B };
 
-cv::Mat image(Scene s)
+std::vector<cv::Point> leds(Scene s)
 {
     const cv::Point centre(s == REPOS_A ? 280 : 360, 300);
     const int k = s == ENSEMBLE_B ? 2 : s == ECARTE_B ? 10 : 5;
     const std::vector<cv::Point> offsets = {{0, -4 * k}, {-7 * k / 2, 2 * k}, {7 * k / 2, 2 * k}};
-    std::vector<cv::Point> leds;
+    std::vector<cv::Point> out;
     for (const cv::Point& o : offsets)
-        leds.push_back(centre + o);
+        out.push_back(centre + o);
+    return out;
+}
+
+const QVector<QPoint> couleurs = {{200, 255}, {150, 255}, {150, 255}};
+
+cv::Mat image(Scene s)
+{
     cv::Mat f = OrvTest::darkFrame();
-    OrvTest::drawLeds(f, leds, 3, cv::Scalar(200, 200, 230));
+    OrvTest::drawLeds(f, leds(s), 3, cv::Scalar(200, 200, 230));
     return f;
 }
 
@@ -79,16 +91,28 @@ class TestPipeline : public QObject {
 
     Display* dpy = nullptr;
 
-    // The same analysis the capture thread makes, for the positions to expect.
+    // Where the tracking must put a scene's LEDs, without the analyzer: each LED's blob, as
+    // the plain OpenCV chain finds it, is centred on the LED drawn there; its reference point
+    // lies at the middle of its width, half its height below its bottom edge less the
+    // reference's rise; mirrored, less the origin offset, scaled and truncated.
     Vue voir(Scene s)
     {
-        AAC::Analyzer a;
-        a.setScreenSize(QPoint(1280, 800));
-        a.update(QPoint(640, 480));
-        a.analyze(image(s));
         Vue v;
-        v.n = a.getPoints();
-        const QVector<cv::Point> p = a.getListePoints();
+        const std::vector<cv::Point> attendues = leds(s);
+        QVector<cv::Point> p;
+        for (const cv::Rect& r : OrvTest::referenceBlobs(image(s), couleurs)) {
+            const cv::Point milieu(r.x + r.width / 2, r.y + r.height / 2);
+            if (std::find(attendues.begin(), attendues.end(), milieu) == attendues.end())
+                return v;
+            const int rx = r.x + r.width / 2;
+            const int ry = r.y + r.height + r.height / 2 - AAC::Reglages::REMONTEE_REFERENCE;
+            const double sx = ((640 - rx) - Exemple::ORIGINE_X) * Exemple::COEFFICIENT_X;
+            const double sy = (ry - Exemple::ORIGINE_Y) * Exemple::COEFFICIENT_Y;
+            if (sx < 0 || sy < 0 || sx > 1280 || sy > 800)
+                return v; // the scenes stay on the screen, away from its clamped edges
+            p << cv::Point(int(sx), int(sy));
+        }
+        v.n = p.size();
         if (v.n != 3)
             return v;
         v.centre = cv::Point((p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3);
@@ -126,8 +150,8 @@ private slots:
         console = std::make_unique<OrvTest::CoutRecorder>();
         dir = std::make_unique<OrvTest::CalibrationDir>();
         QVERIFY(dir->isValid());
-        QVERIFY(dir->writeColours("200 255 150 255 150 255\n"));
-        QVERIFY(dir->writeMovement("300 200 330 210 315 240\n"));
+        QVERIFY(dir->writeColours("200 255 150 255 150 255\n")); // couleurs
+        QVERIFY(dir->writeMovement(Exemple::centres));
         camera = std::make_unique<OrvTest::CameraScope>([this]() -> cv::VideoCapture* {
             return new OrvTest::SyntheticCamera([this](int, cv::Mat& f) {
                 f = image(Scene(scene.load()));
@@ -136,14 +160,15 @@ private slots:
         });
 
         // The scenes as the tracking sees them: three LEDs each, in the three spread classes
-        // of the thresholds 29.5653 and 73.9133, and the pointer mirrored left to right.
+        // of the worked calibration's thresholds, and the pointer mirrored left to right.
         for (Scene s : {REPOS_A, REPOS_B, ENSEMBLE_B, ECARTE_B}) {
             vues[s] = voir(s);
             QCOMPARE(vues[s].n, 3);
         }
-        QVERIFY(vues[ENSEMBLE_B].rayon <= 29.5653);
-        QVERIFY(vues[REPOS_B].rayon > 29.5653 && vues[REPOS_B].rayon < 73.9133);
-        QVERIFY(vues[ECARTE_B].rayon >= 73.9133);
+        QVERIFY(vues[ENSEMBLE_B].rayon <= Exemple::RAYON_GAUCHE);
+        QVERIFY(vues[REPOS_B].rayon > Exemple::RAYON_GAUCHE &&
+                vues[REPOS_B].rayon < Exemple::RAYON_DROIT);
+        QVERIFY(vues[ECARTE_B].rayon >= Exemple::RAYON_DROIT);
         QVERIFY(vues[REPOS_B].centre.x < vues[REPOS_A].centre.x - 200);
         QVERIFY(std::abs(vues[REPOS_B].centre.y - vues[REPOS_A].centre.y) <= 1);
 
@@ -156,7 +181,7 @@ private slots:
     void cleanupTestCase()
     {
         camera.reset();
-        Etat3::getInstance()->resetForTests();
+        OrvTest::etat3Neuf();
         if (dpy)
             XCloseDisplay(dpy);
     }
@@ -164,8 +189,8 @@ private slots:
     // No press recent: the pointer follows the hand from the first tick on.
     void init()
     {
-        Etat3::getInstance()->resetForTests(&clock);
-        clock.advance(Etat3::DELAI_CLIC);
+        OrvTest::etat3Neuf(&clock);
+        clock.advance(AAC::Reglages::DELAI_CLIC_MS);
         scene = REPOS_A;
     }
 
@@ -201,7 +226,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!dernier("leftDown ").isEmpty(), attente);
         scene = REPOS_B;
         QTRY_VERIFY_WITH_TIMEOUT(!dernier("leftUp ").isEmpty(), attente);
-        clock.advance(Etat3::DELAI_CLIC);
+        clock.advance(AAC::Reglages::DELAI_CLIC_MS);
         scene = ECARTE_B;
         QTRY_VERIFY_WITH_TIMEOUT(!dernier("rightDown ").isEmpty(), attente);
         scene = REPOS_B;
@@ -218,10 +243,10 @@ private slots:
         }
         // The controller started once, after the calibration was loaded, before any event.
         const QStringList journal = rec.journal();
-        QCOMPARE(journal.count("Rayon Gauche : 29.5653"), 1);
-        QCOMPARE(journal.indexOf("Rayon Droit : 73.9133"),
-                 journal.indexOf("Rayon Gauche : 29.5653") + 1);
-        QVERIFY(journal.indexOf("Rayon Droit : 73.9133") < journal.indexOf("move " + at(a)));
+        QCOMPARE(journal.count(Exemple::ligneRayonGauche()), 1);
+        QCOMPARE(journal.indexOf(Exemple::ligneRayonDroit()),
+                 journal.indexOf(Exemple::ligneRayonGauche()) + 1);
+        QVERIFY(journal.indexOf(Exemple::ligneRayonDroit()) < journal.indexOf("move " + at(a)));
         QStringList boutons;
         for (const QString& l : journal)
             if (!l.startsWith("move ") && !l.contains(" : "))
@@ -252,12 +277,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pointeur().boutons, unsigned(Button1Mask), attente);
         scene = REPOS_B;
         QTRY_COMPARE_WITH_TIMEOUT(pointeur().boutons, 0u, attente);
-        clock.advance(Etat3::DELAI_CLIC);
+        clock.advance(AAC::Reglages::DELAI_CLIC_MS);
         scene = ECARTE_B;
         QTRY_COMPARE_WITH_TIMEOUT(pointeur().boutons, unsigned(Button3Mask), attente);
         scene = REPOS_B;
         QTRY_COMPARE_WITH_TIMEOUT(pointeur().boutons, 0u, attente);
-        clock.advance(Etat3::DELAI_CLIC);
+        clock.advance(AAC::Reglages::DELAI_CLIC_MS);
         QTRY_COMPARE_WITH_TIMEOUT(pointeur().p, b, attente);
         acq->setState(Kep::Tools::ARRET);
         QVERIFY(acq->wait(attente));

@@ -6,6 +6,7 @@
 #include "support/TestMain.h"
 #include "support/TrayObserve.h"
 
+#include "AAC/Reglages.h"
 #include "Orv/Tools.h"
 #include "Orv/Tray.h"
 #include "UI/UIKep.h"
@@ -214,7 +215,7 @@ private:
         QCOMPARE(m.titre, QStringLiteral("Orvane"));
         QCOMPARE(m.texte, text);
         QCOMPARE(int(m.icone), int(kind));
-        QCOMPARE(m.duree, 5000);
+        QCOMPARE(m.duree, AAC::Reglages::DUREE_BULLE_MS);
 
         QTRY_VERIFY_WITH_TIMEOUT(balloon() != nullptr, attente);
         QWidget* tip = balloon();

@@ -3,6 +3,7 @@
 // The calibration wizard driven as a user would: clicks, rectangles and centre marks on the
 // displays, a synthetic camera showing three LEDs, the real colour search and real files.
 
+#include "support/ReferenceSearch.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
 
@@ -104,6 +105,10 @@ const QPoint ledsOnDisplay[3] = {{120, 120}, {320, 240}, {516, 356}};
 const QRect framing[3] = {QRect(QPoint(84, 84), QPoint(156, 156)),
                           QRect(QPoint(276, 196), QPoint(364, 284)),
                           QRect(QPoint(464, 304), QPoint(568, 408))};
+// The same rectangles in picture pixels, as the search measures them: a quarter of each
+// display coordinate and size, truncated.
+const QRect framingOnPicture[3] = {QRect(21, 21, 18, 18), QRect(69, 49, 22, 22),
+                                   QRect(116, 76, 26, 26)};
 
 struct Camera {
     std::atomic<int> colour{0}; // 0 red LEDs, 1 blue LEDs
@@ -401,42 +406,27 @@ void toCentres(Wizard& w)
             return;                                                                                \
     } while (0)
 
-// Scores of one candidate in both modes, counted on the picture the search was given.
+// Scores of one candidate in both modes, by the reference measure.
 struct Scores {
     double large;
     double fine;
     bool wellConditioned; // the spread of the fractions is not lost in rounding
 };
 
-Scores score(const QImage& picture, const QRect (&r)[3], const Kep::Tools::Individu& c)
+Scores score(const OrvTest::ReferenceMeasure& measure, const Kep::Tools::Individu& c)
 {
-    double h[3] = {0, 0, 0}, out = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QColor col = picture.pixelColor(x, y);
-            const bool in = c.rouge.x() <= col.red() && col.red() <= c.rouge.y() &&
-                            c.vert.x() <= col.green() && col.green() <= c.vert.y() &&
-                            c.bleu.x() <= col.blue() && col.blue() <= c.bleu.y();
-            bool framed = false;
-            for (int i = 0; i < 3; ++i)
-                if (r[i].contains(x, y)) {
-                    framed = true;
-                    h[i] += in ? 1 : 0;
-                }
-            if (!framed && in)
-                out += 1;
-        }
-    const double base = (h[0] + h[1] + h[2]) / (1.0 + out);
-    double rho[3];
-    for (int i = 0; i < 3; ++i)
-        rho[i] = h[i] / (r[i].width() * r[i].height());
-    const double t = 1.0 / 3.0;
-    const double q = (rho[0] * rho[0] + rho[1] * rho[1] + rho[2] * rho[2]) * t;
-    const double m = t * (rho[0] + rho[1] + rho[2]);
-    double fine = (1.0 / std::sqrt(q - m * m)) * base;
-    if (std::isnan(fine))
-        fine = 0;
-    return {base, fine, q - m * m > 1e-6 * q || q == 0};
+    Kep::Tools::Individu large = c, fine = c;
+    measure.score(large, Kep::Tools::LARGE);
+    measure.score(fine, Kep::Tools::FINE);
+    double h[4];
+    measure.count(c, h);
+    double q = 0, m = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double rho = h[i] / measure.size(i);
+        q += rho * rho / 3.0;
+        m += rho / 3.0;
+    }
+    return {large.valeur, fine.valeur, q - m * m > 1e-6 * q || q == 0};
 }
 
 bool same(double a, double b)
@@ -662,24 +652,19 @@ private slots:
             w.choose(w.heuristique, c);
         QCOMPARE(w.heuristique->currentIndex(), choices.isEmpty() ? 0 : choices.last());
 
-        // What the search will measure: the frozen picture, the rectangles in its pixels.
+        // What the search will measure: the frozen picture, the framing in its pixels.
         const QImage picture = w.couleurs->copieImage();
-        const float sx = float(picture.width()) / float(w.couleurs->width());
-        const float sy = float(picture.height()) / float(w.couleurs->height());
-        QRect r[3];
-        for (int i = 0; i < 3; ++i) {
-            const QRect d = w.couleurs->rectangles[i]->rectangle();
-            r[i] = QRect(int(float(d.left()) * sx), int(float(d.top()) * sy),
-                         std::max(1, int(float(d.width()) * sx)),
-                         std::max(1, int(float(d.height()) * sy)));
-        }
+        QCOMPARE(picture.size(), QSize(frameW, frameH));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(w.couleurs->rectangles[i]->rectangle(), framing[i]);
+        const OrvTest::ReferenceMeasure measure(picture, framingOnPicture);
         STEP(toThreshold(w));
 
         QMutexLocker l(&lock);
         QCOMPARE(int(observed.size()), 100);
         bool telling = false; // a candidate whose two scores differ
         for (const Kep::Tools::Individu& c : observed) {
-            const Scores s = score(picture, r, c);
+            const Scores s = score(measure, c);
             if (!s.wellConditioned)
                 continue;
             QVERIFY2(same(c.valeur, fine ? s.fine : s.large),

@@ -2,6 +2,7 @@
 
 #include "AAC/Analyzer.h"
 #include "AAC/Controller.h"
+#include "AAC/Reglages.h"
 #include "Kep/Device.h"
 #include "Kep/Enregistreur.h"
 #include "Kep/Source.h"
@@ -62,7 +63,7 @@ void Acquisition::run()
                 break;
             analyzer->analyze(frame);
             enregistreur.ecrit(frame);
-            QThread::msleep(40);
+            QThread::msleep(Reglages::PAUSE_IMAGE_MS);
             state.siArret([this] {
                 controller->setState(Kep::Tools::ARRET);
                 controller->wait();

@@ -1,5 +1,6 @@
 #include "AAC/Analyzer.h"
 
+#include "AAC/Reglages.h"
 #include "Orv/Tools.h"
 
 #include <QMutexLocker>
@@ -78,8 +79,9 @@ bool Analyzer::update(const QPoint& webcamResolution)
     if (resolutionWebcam.x() == 0 || resolutionWebcam.y() == 0) {
         coefficient = QPointF(1.0, 1.0);
     } else {
-        coefficient = QPointF(double(resolutionEcran.x()) / (0.7 * resolutionWebcam.x()),
-                              double(resolutionEcran.y()) / (0.7 * resolutionWebcam.y()));
+        coefficient =
+            QPointF(double(resolutionEcran.x()) / (Reglages::CHAMP_UTILE * resolutionWebcam.x()),
+                    double(resolutionEcran.y()) / (Reglages::CHAMP_UTILE * resolutionWebcam.y()));
     }
 
     QVector<QPoint> mouvementBis;
@@ -127,8 +129,8 @@ void Analyzer::calculRayonC(QVector<QPoint> centres)
     }
     const double r = somme / 3.0;
     rayonC.append(r);
-    rayonC.append(0.5 * r * coefficient.x());
-    rayonC.append(1.5 * r * coefficient.y());
+    rayonC.append(Reglages::FACTEUR_ENSEMBLE * r * coefficient.x());
+    rayonC.append(Reglages::FACTEUR_ECARTE * r * coefficient.y());
 }
 
 QVector<double> Analyzer::getRayonC()
@@ -161,7 +163,7 @@ void Analyzer::analyze(const cv::Mat& frame)
     pointsImage.resize(0);
     for (const cv::Rect& r : blobs) {
         const int rx = r.x + r.width / 2;
-        const int ry = r.y + r.height + r.height / 2 - 60;
+        const int ry = r.y + r.height + r.height / 2 - Reglages::REMONTEE_REFERENCE;
         const double sx = ((resolutionWebcam.x() - rx) - origine.x()) * coefficient.x();
         const double sy = (ry - origine.y()) * coefficient.y();
         pointsImage.append(

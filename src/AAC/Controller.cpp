@@ -2,6 +2,7 @@
 
 #include "AAC/Analyzer.h"
 #include "AAC/EE/Etat.h"
+#include "AAC/Reglages.h"
 
 #include <iostream>
 
@@ -37,7 +38,7 @@ void Controller::run()
     std::cout << "Rayon Droit : " << rayons[2] << std::endl;
     for (;;) {
         handle_case();
-        QThread::msleep(10);
+        QThread::msleep(Reglages::TICK_CONTROLEUR_MS);
         if (state.get() == Kep::Tools::ARRET)
             return;
     }

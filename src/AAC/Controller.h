@@ -13,7 +13,7 @@ namespace EE {
 class Etat;
 }
 
-// The gesture controller thread of a tracking run: every 10 ms it takes the analyzer's
+// The gesture controller thread of a tracking run: every tick it takes the analyzer's
 // latest points and lets the gesture state for their number act. Started with
 // setState(MARCHE), stopped with setState(ARRET) then wait().
 class Controller : public QThread {

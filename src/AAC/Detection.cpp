@@ -109,7 +109,7 @@ __attribute__((target("ssse3"))) void masquesSsse3(const std::uint8_t* p, int n,
     const __m128i poidsBV = _mm_set1_epi32(3735 | (19235 << 16));
     const __m128i poidsR1 = _mm_set1_epi32(9798 | (16384 << 16));
     const __m128i un = _mm_set1_epi16(1);
-    const __m128i seuil = _mm_set1_epi32(121 * 32768);
+    const __m128i seuil = _mm_set1_epi32((Reglages::GRIS_SOMBRE + 1) * 32768);
     __m128i vlo[3], vhi[3];
     for (int k = 0; k < 3; ++k) {
         vlo[k] = _mm_set1_epi8(char(lo[k]));
@@ -134,7 +134,7 @@ __attribute__((target("ssse3"))) void masquesSsse3(const std::uint8_t* p, int n,
                 _mm_or_si128(_mm_shuffle_epi8(t0, mel.m[k][0]), _mm_shuffle_epi8(t1, mel.m[k][1])),
                 _mm_shuffle_epi8(t2, mel.m[k][2]));
 
-        // Grey level at most 120: the weighted sum in 32 bits, four pixels at a time.
+        // Grey level at most GRIS_SOMBRE: the weighted sum in 32 bits, four pixels at a time.
         const __m128i bl = _mm_unpacklo_epi8(c[0], zero), bh = _mm_unpackhi_epi8(c[0], zero);
         const __m128i gl = _mm_unpacklo_epi8(c[1], zero), gh = _mm_unpackhi_epi8(c[1], zero);
         const __m128i rl = _mm_unpacklo_epi8(c[2], zero), rh = _mm_unpackhi_epi8(c[2], zero);
@@ -313,12 +313,13 @@ const std::vector<cv::Rect>& Detecteur::detecte(const cv::Mat& frame, const int 
     Mot* s = masqueSombre.data();
     Mot* c = couleur.data();
     Mot* t = travail.data();
-    carre<Et>(s, t, largeur, hauteur, mots, 1);
-    carre<Ou>(c, t, largeur, hauteur, mots, 6);
-    carre<Et>(c, t, largeur, hauteur, mots, 3);
+    carre<Et>(s, t, largeur, hauteur, mots, Reglages::EROSIONS_SOMBRE);
+    carre<Ou>(c, t, largeur, hauteur, mots, Reglages::DILATATIONS_COULEUR);
+    carre<Et>(c, t, largeur, hauteur, mots, Reglages::EROSIONS_COULEUR);
     const size_t n = size_t(mots) * size_t(hauteur);
     for (size_t i = 0; i < n; ++i)
         c[i] &= ~s[i];
+    // The 3x3 smoothing of a 0/1 mask: set wherever a neighbour is.
     carre<Ou>(c, t, largeur, hauteur, mots, 1);
     composantes();
     return resultat;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AAC/Reglages.h"
+
 #include <opencv2/core.hpp>
 
 #include <cstdint>
@@ -10,8 +12,8 @@ namespace AAC {
 // The LED blobs of one frame, found on work buffers kept from frame to frame, so that once
 // warmed up on a frame size nothing is allocated.
 //
-// The steps are those of the plain OpenCV chain (grey level at most 120, eroded once; colour
-// interval, dilated six times and eroded three times with the 3x3 square; their difference;
+// The steps are those of the plain OpenCV chain (grey level at most GRIS_SOMBRE, eroded; colour
+// interval, dilated then eroded with the 3x3 square, counts in Reglages; their difference;
 // a 3x3 Gaussian smoothing; the outer contours), each done in the form that gives the same
 // blobs: the masks hold 0 or 1, the iterated 3x3 morphology is one pass with the larger
 // square it amounts to, the smoothing of a 0/255 mask is non-zero exactly where a 3x3
@@ -28,8 +30,8 @@ public:
     // another kind of frame. Valid until the next call.
     const std::vector<cv::Rect>& detecte(const cv::Mat& frame, const int bas[3], const int haut[3]);
 
-    // Whether cv::cvtColor gives the pixel a grey level of at most 120: the weighted sum of
-    // its fixed-point conversion, (3735 b + 19235 g + 9798 r + 2^14) >> 15, compared once.
+    // Whether cv::cvtColor gives the pixel a grey level of at most GRIS_SOMBRE: the weighted
+    // sum of its fixed-point conversion, (3735 b + 19235 g + 9798 r + 2^14) >> 15, compared once.
     static bool sombre(int b, int g, int r) { return 3735 * b + 19235 * g + 9798 * r < SEUIL; }
 
     // One row of n blue-green-red pixels into bit sets, pixel x at bit x % 64 of word x / 64:
@@ -39,7 +41,7 @@ public:
                              std::uint64_t* sombres, std::uint64_t* dedans, bool scalaire = false);
 
 private:
-    static constexpr int SEUIL = 121 * 32768 - 16384;
+    static constexpr int SEUIL = (Reglages::GRIS_SOMBRE + 1) * 32768 - 16384;
 
     struct Segment {
         int x0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AAC/Reglages.h"
+
 #include <QString>
 
 #include <opencv2/videoio.hpp>
@@ -21,8 +23,8 @@ public:
         std::function<void(qint64)> pause;
     };
 
-    // The rate of a clip that gives none: the capture loop's own pace, one frame per 40 ms.
-    static constexpr double cadenceParDefaut = 25.0;
+    // The rate of a clip that gives none: the capture loop's own pace.
+    static constexpr double cadenceParDefaut = 1000.0 / AAC::Reglages::PAUSE_IMAGE_MS;
 
     explicit Clip(const QString& fichier, Temps temps = {});
     ~Clip() override;

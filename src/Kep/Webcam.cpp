@@ -1,5 +1,6 @@
 #include "Kep/Webcam.h"
 
+#include "AAC/Reglages.h"
 #include "Kep/Device.h"
 #include "Kep/Display.h"
 
@@ -51,7 +52,7 @@ void Webcam::run()
             // The repaint belongs to the GUI thread.
             QMetaObject::invokeMethod(display, qOverload<>(&QWidget::update), Qt::QueuedConnection);
         }
-        QThread::msleep(40);
+        QThread::msleep(AAC::Reglages::PAUSE_IMAGE_MS);
         etatWebcam.siArret([this] { device->setState(false); });
     }
     device->stop();

@@ -1,6 +1,7 @@
 #include "Orv/Tray.h"
 
 #include "AAC/Acquisition.h"
+#include "AAC/Reglages.h"
 #include "Orv/MenuWebcam.h"
 #include "Orv/Tools.h"
 #include "UI/UIKep.h"
@@ -22,7 +23,6 @@ const char* const iconeVerte = ":/images/icone_verte.png";
 const char* const iconeMauve = ":/images/icone_mauve.png";
 const char* const iconeJaune = ":/images/icone_jaune.png";
 const char* const iconeRouge = ":/images/icone_rouge.png";
-const int dureeMessage = 5000;
 } // namespace
 
 Tray::Tray() : QSystemTrayIcon(nullptr)
@@ -121,7 +121,8 @@ void Tray::startstop()
             delete acquisition;
         acquisition = new AAC::Acquisition();
         connect(acquisition, &AAC::Acquisition::avertissement, this, [this](const QString& m) {
-            afficheMessage(QString::fromUtf8("Orvane"), m, QSystemTrayIcon::Warning, dureeMessage);
+            afficheMessage(QString::fromUtf8("Orvane"), m, QSystemTrayIcon::Warning,
+                           AAC::Reglages::DUREE_BULLE_MS);
         });
         acquisition->start(QThread::InheritPriority);
     } else {
@@ -183,7 +184,7 @@ void Tray::terminateCalibrate()
         setIcon(QIcon(QString::fromUtf8(iconeBleue)));
         startStopAction->setEnabled(true);
         afficheMessage(titre, QString::fromUtf8("Vous pouvez maintenant utiliser Orvane"),
-                       QSystemTrayIcon::NoIcon, dureeMessage);
+                       QSystemTrayIcon::NoIcon, AAC::Reglages::DUREE_BULLE_MS);
     } else if (couleurs || mouvement) {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
@@ -193,7 +194,7 @@ void Tray::terminateCalibrate()
                                                     "devez calibrer le mouvement.")
                                 : QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous "
                                                     "devez calibrer les couleurs."),
-                       QSystemTrayIcon::Warning, dureeMessage);
+                       QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
     } else {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
@@ -201,7 +202,7 @@ void Tray::terminateCalibrate()
         afficheMessage(
             titre,
             QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage."),
-            QSystemTrayIcon::Information, dureeMessage);
+            QSystemTrayIcon::Information, AAC::Reglages::DUREE_BULLE_MS);
     }
     quitAction->setEnabled(true);
 }

@@ -18,4 +18,17 @@ private:
     std::atomic<qint64> now;
 };
 
+// Brings the three-LED state and both button flags back to those of a newly created state
+// whose timers read the given clock (null: the system clock). The press and smoothed
+// positions are left: each tick writes them before they are read.
+inline AAC::EE::Etat3* etat3Neuf(const AAC::EE::Clock* clock = nullptr)
+{
+    AAC::EE::Etat::_LeftDown = false;
+    AAC::EE::Etat::_RightDown = false;
+    AAC::EE::Etat3* etat = AAC::EE::Etat3::getInstance();
+    etat->setClock(clock);
+    etat->getLissage().vide();
+    return etat;
+}
+
 } // namespace OrvTest

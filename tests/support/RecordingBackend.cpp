@@ -56,7 +56,8 @@ int CoutRecorder::count(const QString& line) const
 
 QString RecordedEvent::describe() const
 {
-    const QString at = QStringLiteral(" %1,%2").arg(x).arg(y);
+    // Every digit, so that large positions are told apart.
+    const QString at = QStringLiteral(" %1,%2").arg(x, 0, 'g', 17).arg(y, 0, 'g', 17);
     if (kind == Legacy)
         return (down ? QStringLiteral("legacyDown") : QStringLiteral("legacyUp")) + at;
     static const char* const names[] = {"type0",   "leftDown", "leftUp",   "rightDown",

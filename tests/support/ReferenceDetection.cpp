@@ -1,11 +1,15 @@
 #include "support/ReferenceDetection.h"
 
+#include "AAC/Reglages.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <cstdlib>
 
 namespace OrvTest {
+
+using namespace AAC::Reglages;
 
 Mapping referenceMapping(const QPoint& webcam, const QPoint& screen,
                          const QVector<QPoint>& couleurs, const QVector<QPoint>& c)
@@ -24,7 +28,8 @@ Mapping referenceMapping(const QPoint& webcam, const QPoint& screen,
     if (webcam.x() == 0 || webcam.y() == 0)
         m.coefficient = QPointF(1.0, 1.0);
     else
-        m.coefficient = QPointF(screen.x() / (0.7 * webcam.x()), screen.y() / (0.7 * webcam.y()));
+        m.coefficient = QPointF(screen.x() / (CHAMP_UTILE * webcam.x()),
+                                screen.y() / (CHAMP_UTILE * webcam.y()));
     return m;
 }
 
@@ -33,14 +38,14 @@ std::vector<cv::Rect> referenceBlobs(const cv::Mat& frame, const QVector<QPoint>
     cv::Mat gris;
     cv::cvtColor(frame, gris, cv::COLOR_BGR2GRAY);
     cv::Mat sombre;
-    cv::threshold(gris, sombre, 120.0, 255.0, cv::THRESH_BINARY_INV);
-    cv::erode(sombre, sombre, cv::Mat(), cv::Point(-1, -1), 1);
+    cv::threshold(gris, sombre, GRIS_SOMBRE, 255.0, cv::THRESH_BINARY_INV);
+    cv::erode(sombre, sombre, cv::Mat(), cv::Point(-1, -1), EROSIONS_SOMBRE);
 
     cv::Mat couleur;
     cv::inRange(frame, cv::Scalar(couleurs[2].x(), couleurs[1].x(), couleurs[0].x()),
                 cv::Scalar(couleurs[2].y(), couleurs[1].y(), couleurs[0].y()), couleur);
-    cv::dilate(couleur, couleur, cv::Mat(), cv::Point(-1, -1), 6);
-    cv::erode(couleur, couleur, cv::Mat(), cv::Point(-1, -1), 3);
+    cv::dilate(couleur, couleur, cv::Mat(), cv::Point(-1, -1), DILATATIONS_COULEUR);
+    cv::erode(couleur, couleur, cv::Mat(), cv::Point(-1, -1), EROSIONS_COULEUR);
 
     cv::Mat combine;
     cv::subtract(couleur, sombre, combine);
@@ -61,7 +66,7 @@ QVector<cv::Point> referencePoints(const cv::Mat& frame, const Mapping& m)
     QVector<cv::Point> points;
     for (const cv::Rect& r : referenceBlobs(frame, m.couleurs)) {
         const int rx = r.x + r.width / 2;
-        const int ry = r.y + r.height + r.height / 2 - 60;
+        const int ry = r.y + r.height + r.height / 2 - REMONTEE_REFERENCE;
         const double sx = ((m.webcam.x() - rx) - m.origine.x()) * m.coefficient.x();
         const double sy = (ry - m.origine.y()) * m.coefficient.y();
         int x =

@@ -23,7 +23,7 @@ Mapping referenceMapping(const QPoint& webcam, const QPoint& screen,
                          const QVector<QPoint>& couleurs, const QVector<QPoint>& centres);
 
 // The detection of one frame as the plain OpenCV chain, each work image made for the call:
-// grey, threshold and erosion; colour interval, six dilations and three erosions; their
+// grey, threshold and erosion; colour interval, dilations then erosions; their
 // difference, smoothed; the outer contours. Their bounding rectangles, in contour order.
 std::vector<cv::Rect> referenceBlobs(const cv::Mat& frame, const QVector<QPoint>& couleurs);
 

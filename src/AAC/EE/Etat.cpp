@@ -2,6 +2,7 @@
 
 #include "AAC/Controller.h"
 #include "AAC/EE/Events.h"
+#include "AAC/Reglages.h"
 
 #include <cmath>
 #include <iostream>
@@ -78,25 +79,19 @@ Etat3* Etat3::getInstance()
 }
 
 Etat3::Etat3()
-    : tailleFenetre(40), chronoGauche(SystemClock::instance()),
-      chronoDroit(SystemClock::instance()), positionClic(0, 0), positionLissee(0, 0)
+    : chronoGauche(SystemClock::instance()), chronoDroit(SystemClock::instance()),
+      positionClic(0, 0), positionLissee(0, 0), lissage(Reglages::FENETRE_LISSAGE)
 {
-    historique.reserve(tailleFenetre + 1);
 }
 
-void Etat3::resetForTests(const Clock* clock)
+void Etat3::setClock(const Clock* clock)
 {
     if (!clock)
         clock = SystemClock::instance();
-    Etat::_LeftDown = false;
-    Etat::_RightDown = false;
     chronoGauche.setClock(clock);
     chronoDroit.setClock(clock);
     chronoGauche.start();
     chronoDroit.start();
-    positionClic = cv::Point(0, 0);
-    positionLissee = cv::Point(0, 0);
-    historique.clear();
 }
 
 cv::Point Etat3::calculCentre(AAC::Controller* controller)
@@ -118,58 +113,43 @@ double Etat3::calcul_rayon(AAC::Controller* controller)
     return somme / 3.0;
 }
 
-int Etat3::classeRayon(double r, double rayonGauche, double rayonDroit)
+Etat3::Classe Etat3::classeRayon(double r, double rayonGauche, double rayonDroit)
 {
     if (rayonGauche >= r)
-        return 0;
+        return Classe::ENSEMBLE;
     if (r >= rayonDroit)
-        return 2;
-    return 1;
+        return Classe::ECARTE;
+    return Classe::REPOS;
 }
 
-int Etat3::rayon(AAC::Controller* controller)
+Etat3::Classe Etat3::rayon(AAC::Controller* controller)
 {
     const double r = calcul_rayon(controller);
     std::cout << "Rayon Courant : " << r << std::endl;
     return classeRayon(r, controller->getRayonGauche(), controller->getRayonDroit());
 }
 
-// The first centroid fills the whole window, so smoothing starts from where the hand is.
 void Etat3::updateListePoints(const cv::Point& centre)
 {
-    int n = historique.size();
-    while (n <= tailleFenetre) {
-        historique.prepend(centre);
-        ++n;
-    }
-    historique.removeLast();
+    lissage.ajoute(centre);
 }
 
 cv::Point Etat3::moyenneListePoints()
 {
-    int sx = 0;
-    int sy = 0;
-    for (const cv::Point& p : historique) {
-        sx += p.x;
-        sy += p.y;
-    }
-    if (historique.isEmpty())
-        return cv::Point(0, 0);
-    const int n = historique.size();
-    return cv::Point(sx / n, sy / n);
+    return lissage.moyenne();
 }
 
 void Etat3::execute(AAC::Controller* controller)
 {
     // Both readings are taken before any press of this tick restarts a timer.
-    const bool gaucheRecent = chronoGauche.elapsed() < DELAI_CLIC;
-    const bool droitRecent = chronoDroit.elapsed() < DELAI_CLIC;
+    const bool gaucheRecent = chronoGauche.elapsed() < Reglages::DELAI_CLIC_MS;
+    const bool droitRecent = chronoDroit.elapsed() < Reglages::DELAI_CLIC_MS;
 
     updateListePoints(calculCentre(controller));
     positionLissee = moyenneListePoints();
-    const int classe = rayon(controller);
+    const Classe classe = rayon(controller);
 
-    if (classe == 1) {
+    if (classe == Classe::REPOS) {
         // While a press is recent the release lands where the press was, so a quick click
         // does not drift with the hand.
         if (_LeftDown) {
@@ -188,7 +168,7 @@ void Etat3::execute(AAC::Controller* controller)
         }
         if (!gaucheRecent && !droitRecent)
             Events::deplaceCurseurPt(positionLissee);
-    } else if (classe == 2) {
+    } else if (classe == Classe::ECARTE) {
         if (_LeftDown) {
             std::cout << "Clique Gauche [ RELACHE ]" << std::endl;
             Events::deplaceCurseurPt(positionLissee);
@@ -208,7 +188,7 @@ void Etat3::execute(AAC::Controller* controller)
                 Events::glisseCurseurDroitPt(positionLissee);
             }
         }
-    } else {
+    } else { // Classe::ENSEMBLE
         if (_RightDown) {
             std::cout << "Clique Droit [ RELACHE ]" << std::endl;
             Events::deplaceCurseurPt(positionLissee);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AAC/EE/Lissage.h"
+
 #include <QElapsedTimer>
 #include <QVector>
 #include <QtGlobal>
@@ -76,39 +78,40 @@ private:
 // Three LEDs in view: pointer moves, presses, releases, drags and the double click.
 class Etat3 : public Etat {
 public:
-    // A press counts as recent for this long after it.
-    static constexpr qint64 DELAI_CLIC = 1500;
+    // How far the three LEDs are spread, against the calibrated thresholds.
+    enum class Classe { ENSEMBLE = 0, REPOS = 1, ECARTE = 2 };
 
     static Etat3* getInstance();
     void execute(AAC::Controller* controller) override;
 
     cv::Point calculCentre(AAC::Controller* controller);
     double calcul_rayon(AAC::Controller* controller);
-    int rayon(AAC::Controller* controller);
+    Classe rayon(AAC::Controller* controller);
     void updateListePoints(const cv::Point& centre);
     cv::Point moyenneListePoints();
 
-    // Spread class of a radius: 0 together, 1 rest, 2 spread; 0 wins when both hold.
-    static int classeRayon(double r, double rayonGauche, double rayonDroit);
+    // Spread class of a radius; ENSEMBLE wins when both thresholds hold.
+    static Classe classeRayon(double r, double rayonGauche, double rayonDroit);
 
-    QVector<cv::Point> getHistorique() const { return historique; }
+    QVector<cv::Point> getHistorique() const { return lissage.historique(); }
+    Lissage& getLissage() { return lissage; }
     cv::Point getPositionLissee() const { return positionLissee; }
     cv::Point getPositionClic() const { return positionClic; }
 
-    // Tests only: brings the state and both button flags back to those of a newly created
-    // instance whose timers read the given clock (null: the system clock).
-    void resetForTests(const Clock* clock = nullptr);
+    // Where the press timers read the time; null means the system clock. Both timers restart
+    // on it, as in a newly created state. Tests hand in a manual clock, as they hand the
+    // camera device a capture factory.
+    void setClock(const Clock* clock);
 
 private:
     Etat3();
     static Etat3* _instance;
 
-    int tailleFenetre;
     Chronometre chronoGauche;
     Chronometre chronoDroit;
     cv::Point positionClic;
     cv::Point positionLissee;
-    QVector<cv::Point> historique;
+    Lissage lissage;
 };
 
 } // namespace EE
