@@ -47,24 +47,77 @@ for program in "${programs[@]}"; do
 done
 echo
 
-# Google Benchmark writes one "key": value pair per line; that is all this reads.
+# Every figure comes from the programs' JSON, where Google Benchmark writes one "key": value
+# pair per line. A figure is a benchmark's name without its run options (min_time:,
+# iterations:, manual_time...); "program" in it marks our code, "reference" the
+# straightforward one measured beside it. A reference belongs to the program figure whose
+# name, with "reference" for "program", starts with the reference's name (the program may
+# take arguments of its own after it). Each figure prints its time, then one line per
+# counter; a counter "identical" becomes the note of the time line. With repetitions the
+# median is shown.
 awk '
 function value(s) { sub(/^[^:]*: */, "", s); sub(/,$/, "", s); gsub(/"/, "", s); return s }
-/^ *"name": / { name = value($0); names[name] = 1; next }
-/^ *"[A-Za-z_0-9]+": / && name != "" {
-  key = $0; sub(/^ *"/, "", key); sub(/".*/, "", key)
-  v[name, key] = value($0)
+function key(s) { sub(/^ *"/, "", s); sub(/".*/, "", s); return s }
+# The name without the options Google Benchmark appends for how it was run.
+function figure(name,   parts, n, i, out) {
+  n = split(name, parts, "/"); out = ""
+  for (i = 1; i <= n; i++) {
+    if (parts[i] ~ /^(min_time|min_warmup_time|iterations|repeats|threads):/ ||
+        parts[i] ~ /^(manual_time|real_time|process_time)$/) continue
+    out = out == "" ? parts[i] : out "/" parts[i]
+  }
+  return out
 }
-# The first benchmark whose name is prefix, or prefix followed by "/".
-function find(prefix,   n) {
-  for (n in names)
-    if (n == prefix || index(n, prefix "/") == 1) return n
-  return ""
+BEGIN {
+  split("name family_index per_family_instance_index run_name run_type repetitions " \
+        "repetition_index threads iterations real_time cpu_time time_unit aggregate_name " \
+        "aggregate_unit error_occurred error_message label", known, " ")
+  for (i in known) notCounter[known[i]] = 1
 }
-function get(prefix, key,   n) {
-  n = find(prefix)
-  if (n == "" || v[n, "error_occurred"] == "true" || !((n, key) in v)) return ""
-  return v[n, key]
+/^ *"context": / { inBenchmarks = 0; next }
+/^ *"benchmarks": / { inBenchmarks = 1; next }
+!inBenchmarks { next }
+/^ *\{/ { delete cur; ncur = 0; next }
+/^ *"[A-Za-z_0-9]+": / { k = key($0); if (!(k in cur)) order[++ncur] = k; cur[k] = value($0); next }
+/^ *\}/ {
+  if (cur["run_type"] == "aggregate" && cur["aggregate_name"] != "median") next
+  f = figure(cur["run_name"] != "" ? cur["run_name"] : cur["name"])
+  if (!(f in seen)) { seen[f] = 1; figures[++nfig] = f }
+  time[f] = cur["real_time"]; unit[f] = cur["time_unit"]
+  failed[f] = cur["error_occurred"] == "true" ? (cur["error_message"] != "" ? cur["error_message"] : "failed") : ""
+  ncounters[f] = 0
+  for (i = 1; i <= ncur; i++)
+    if (!(order[i] in notCounter)) {
+      counters[f, ++ncounters[f]] = order[i]; v[f, order[i]] = cur[order[i]]; has[f, order[i]] = 1
+    }
+}
+# The name with its first component "from" replaced by "to" ("" drops it); "" when it has none.
+function swapSide(name, from, to,   parts, n, i, out, done) {
+  n = split(name, parts, "/"); out = ""; done = 0
+  for (i = 1; i <= n; i++) {
+    if (!done && parts[i] == from) { done = 1; if (to == "") continue; parts[i] = to }
+    out = out == "" ? parts[i] : out "/" parts[i]
+  }
+  return done ? out : ""
+}
+# The reference figure for a program figure, or "" when none was measured: the longest.
+function referenceOf(f,   r, best, i) {
+  best = ""
+  if (swapSide(f, "program", "") == "") return best
+  for (i = 1; i <= nfig; i++) {
+    r = swapSide(figures[i], "reference", "program")
+    if (r != "" && (f == r || index(f, r "/") == 1) && length(figures[i]) > length(best))
+      best = figures[i]
+  }
+  return best
+}
+function counterUnit(c) {
+  if (c ~ /_percent$/) return "% core"
+  if (c ~ /(^|_)ms(_|$)/) return "ms"
+  if (c ~ /(^|_)us(_|$)/) return "us"
+  if (c ~ /(^|_)MB(_|$)/) return "MB"
+  if (c ~ /_per_s$/) return "/s"
+  return "count"
 }
 function shown(x) { return x == "" ? "-" : sprintf("%.4g", x) }
 # One line of the table: label, unit, ours, reference (may be empty), and a note.
@@ -72,46 +125,31 @@ function row(label, unit, ours, ref, note,   ratio) {
   ratio = (ours != "" && ref != "" && ours + 0 > 0) ? sprintf("%.1fx", ref / ours) : "-"
   printf "%-44s %-8s %12s %12s %9s  %s\n", label, unit, shown(ours), shown(ref), ratio, note
 }
-function time(prefix) { return get(prefix, "real_time") }
-function flag(prefix, key,   x) { x = get(prefix, key); return x == "" ? "" : (x + 0 == 1 ? "identical" : "DIFFERENT") }
+function get(f, c) { return (f != "" && failed[f] == "" && has[f, c]) ? v[f, c] : "" }
+function identical(p, r,   x) {
+  x = get(p, "identical"); if (x == "") x = get(r, "identical")
+  return x == "" ? "" : (x + 0 == 1 ? "identical" : "DIFFERENT")
+}
 END {
   printf "%-44s %-8s %12s %12s %9s  %s\n", "Figure", "Unit", "Ours", "Reference", "Ratio", "Notes"
   for (i = 0; i < 110; i++) printf "-"; printf "\n"
-  for (s = 1; s <= 2; s++) {
-    size = s == 1 ? "640/480" : "1280/720"; label = s == 1 ? "640x480" : "1280x720"
-    p = "search/program/" size "/0"; r = "search/reference/" size
-    row("Colour search, whole run, " label, "ms", time(p), time(r),
-        flag(r, "identical") "; extra memory " shown(get(p, "peak_MB")) " MB; " \
-        shown(get(p, "progress_signals")) " progress signals")
+  for (i = 1; i <= nfig; i++) {
+    p = figures[i]
+    if (swapSide(p, "reference", "") != "") {
+      # Shown with its program figure; alone only when no program figure took it.
+      for (j = 1; j <= nfig; j++) if (referenceOf(figures[j]) == p) break
+      if (j <= nfig) continue
+    }
+    r = referenceOf(p)
+    label = swapSide(p, "program", ""); if (label == "") label = p
+    note = failed[p] != "" ? "FAILED: " failed[p] : (r != "" && failed[r] != "" ? "reference FAILED: " failed[r] : identical(p, r))
+    row(label, unit[p], failed[p] == "" ? time[p] : "", (r != "" && failed[r] == "") ? time[r] : "", note)
+    for (k = 1; k <= ncounters[p]; k++) {
+      c = counters[p, k]
+      if (c == "identical") continue
+      row("  " c, counterUnit(c), get(p, c), get(r, c), "")
+    }
   }
-  p = "search/program/noise/1280/720"
-  row("Colour search, noise framed 0..255, 1280x720", "ms", time(p), "",
-      "the most memory: extra " shown(get(p, "peak_MB")) " MB")
-  for (s = 1; s <= 2; s++) {
-    size = s == 1 ? "640/480" : "1920/1080"; label = s == 1 ? "640x480" : "1920x1080"
-    p = "detection/program/" size; r = "detection/reference/" size
-    row("Detection per frame, " label, "us", time(p), time(r), flag(p, "identical"))
-    row("  processor time per frame, all threads", "ms", get(p, "cpu_ms_per_frame"),
-        get(r, "cpu_ms_per_frame"), "")
-    row("  heap allocations per frame", "count", get(p, "allocs_per_frame"),
-        get(r, "allocs_per_frame"), "")
-  }
-  for (s = 0; s <= 1; s++) {
-    p = "conversion/program/640x480/rotation:" s; r = "conversion/reference/640x480/rotation:" s
-    row("Frame conversion 640x480, " (s ? "half-turn" : "as captured"), "us", time(p), time(r),
-        flag(p, "identical"))
-  }
-  p = "tracking/program"; r = "tracking/reference"
-  row("Tracking, processor time (goal < 5)", "% core", get(p, "cpu_percent"),
-      get(r, "cpu_percent"), shown(get(p, "frames_per_s")) " frames/s analysed, camera 30/s")
-  row("Latency frame to first event, p50", "ms", get(p, "latency_p50_ms"),
-      get(r, "latency_p50_ms"), shown(get(p, "latency_samples")) " frames")
-  row("Latency frame to first event, p95", "ms", get(p, "latency_p95_ms"),
-      get(r, "latency_p95_ms"), "")
-  row("Pointer settling after a step of the hand", "ms", get(p, "settle_ms"),
-      get(r, "settle_ms"), "the 40-tick average")
-  row("Tray idle, processor time (goal < 0.5)", "% core", get("tray/program/idle", "cpu_percent"),
-      "", "the program on Xvfb with trayer")
 }' "$out"/*.json
 
 exit $failed

@@ -20,6 +20,24 @@ struct CameraLog {
     int reads = 0;
 };
 
+enum class Grab { Frame, NoCamera, NoMoreFrames, EmptyFrame, Stopped, Closed };
+
+// A camera whose reads succeed with an empty frame, as some drivers do; the synthetic camera
+// turns an empty frame into a failed read, so it cannot show this.
+class EmptyFrames : public cv::VideoCapture {
+public:
+    explicit EmptyFrames(int& reads) : reads(reads) {}
+    bool read(cv::OutputArray image) override
+    {
+        ++reads;
+        image.release();
+        return true;
+    }
+
+private:
+    int& reads;
+};
+
 Kep::Device::CaptureFactory syntheticFactory(CameraLog& log, int width, int height,
                                              int frames = 1000)
 {
@@ -302,6 +320,60 @@ private slots:
         d.stop();
         QVERIFY(!d.getState());
         QCOMPARE(log.releases, nullCapture ? 0 : 1);
+    }
+
+    // The loop's grab step: a frame while the camera gives one and the device runs; none
+    // once the camera has no camera, no more frames, an empty frame, or the device is
+    // stopped or closed. "reads" is how many reads the step itself made.
+    void nextFrame_data()
+    {
+        QTest::addColumn<int>("cas");
+        QTest::addColumn<bool>("expected");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("frame") << int(Grab::Frame) << true << 1;
+        QTest::newRow("no camera") << int(Grab::NoCamera) << false << 0;
+        QTest::newRow("no more frames") << int(Grab::NoMoreFrames) << false << 1;
+        QTest::newRow("empty frame") << int(Grab::EmptyFrame) << false << 1;
+        QTest::newRow("running flag off") << int(Grab::Stopped) << false << 1;
+        QTest::newRow("closed") << int(Grab::Closed) << false << 0;
+    }
+
+    void nextFrame()
+    {
+        QFETCH(int, cas);
+        QFETCH(bool, expected);
+        QFETCH(int, reads);
+        const Grab grab = Grab(cas);
+        CameraLog log;
+        CameraScope scope([&log, grab]() -> cv::VideoCapture* {
+            if (grab == Grab::NoCamera)
+                return nullptr;
+            if (grab == Grab::EmptyFrame)
+                return new EmptyFrames(log.reads);
+            auto* cam = new SyntheticCamera([grab](int i, cv::Mat& f) {
+                if (grab == Grab::NoMoreFrames && i >= 1)
+                    return false;
+                f = OrvTest::darkFrame(320, 240);
+                return true;
+            });
+            cam->setOnRead([&log](int, bool) { ++log.reads; });
+            return cam;
+        });
+        Kep::Device d;
+        d.start();
+        if (grab == Grab::Stopped)
+            d.setState(false);
+        if (grab == Grab::Closed)
+            d.stop();
+        const int before = log.reads;
+
+        cv::Mat frame;
+        QCOMPARE(d.prochaineImage(frame), expected);
+        QCOMPARE(log.reads - before, reads);
+        if (expected) {
+            QCOMPARE(frame.cols, 320);
+            QCOMPARE(frame.rows, 240);
+        }
     }
 
     // Without a test factory the device opens a real capture (camera 0); a scope's factory

@@ -57,16 +57,12 @@ void Acquisition::run()
         controller->setState(Kep::Tools::MARCHE);
 
         cv::Mat frame;
-        for (;;) {
-            cv::VideoCapture* capture = device->getCapture();
-            if (!capture || !capture->read(frame) || frame.empty() || !device->getState())
-                break;
+        while (device->prochaineImage(frame)) {
             analyzer->analyze(frame);
             enregistreur.ecrit(frame);
             QThread::msleep(Reglages::PAUSE_IMAGE_MS);
             state.siArret([this] {
-                controller->setState(Kep::Tools::ARRET);
-                controller->wait();
+                arreteControleur();
                 device->setState(false);
             });
         }
@@ -74,10 +70,15 @@ void Acquisition::run()
 
     // The loop may also end on a missing frame; the controller must be over before the
     // camera goes and before anyone may delete the analyzer it reads.
-    controller->setState(Kep::Tools::ARRET);
-    controller->wait();
+    arreteControleur();
     enregistreur.ferme();
     device->stop();
+}
+
+void Acquisition::arreteControleur()
+{
+    controller->setState(Kep::Tools::ARRET);
+    controller->wait();
 }
 
 void Acquisition::enregistre(Kep::Enregistreur& enregistreur)

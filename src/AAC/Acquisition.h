@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kep/Tools.h"
+#include "Kep/EtatThread.h"
 
 #include <QThread>
 
@@ -42,6 +42,8 @@ protected:
     void run() override;
 
 private:
+    // Asks the controller to stop and waits until it has.
+    void arreteControleur();
     // Opens this run's recording, when one is asked for; a failure is told and the run goes on.
     void enregistre(Kep::Enregistreur& enregistreur);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kep/Tools.h"
+#include "Kep/EtatThread.h"
 
 #include <QThread>
 #include <QVector>

@@ -95,6 +95,11 @@ void Device::stop()
     state = false;
 }
 
+bool Device::prochaineImage(cv::Mat& image)
+{
+    return capture && capture->read(image) && !image.empty() && state;
+}
+
 qint64 Device::elapsed() const
 {
     if (clock)

@@ -7,6 +7,7 @@
 #include <functional>
 
 namespace cv {
+class Mat;
 class VideoCapture;
 }
 
@@ -37,6 +38,11 @@ public:
     void start();
     void stop();
     void update();
+
+    // One grab of the owner's loop: true with the next frame in image while the camera is
+    // open, gives a non-empty frame and the device is still running; false means the loop
+    // ends. The read comes first: a stopped device still takes the frame, then drops it.
+    bool prochaineImage(cv::Mat& image);
 
     QString getQStringFPS();
     int getFPS() const;

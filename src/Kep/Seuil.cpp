@@ -39,7 +39,7 @@ QPoint ordonne(int lo, int hi)
 } // namespace
 
 Seuil::Seuil(Kep::DisplayCouleurs* zone, const Kep::Tools::TYPE_HEURISTIQUE& heuristique)
-    : QThread(nullptr), zone(zone), source(nullptr), heuristique(heuristique)
+    : QThread(nullptr), zone(zone), heuristique(heuristique)
 {
 }
 
@@ -160,7 +160,6 @@ void Seuil::genereImageSeuil(const Individu& candidate)
 
 void Seuil::run()
 {
-    source = zone->image;
     imageSeuil = zone->copieImage();
     if (imageSeuil.isNull()) {
         // Nothing to search in: the wizard only starts a run on a frozen picture.

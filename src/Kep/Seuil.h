@@ -57,7 +57,6 @@ protected:
 
 private:
     Kep::DisplayCouleurs* zone;
-    QImage* source;
     QRect rectangles[3];
     QImage imageSeuil;
     Kep::Tools::Individu individu;

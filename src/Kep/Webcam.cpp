@@ -5,7 +5,6 @@
 #include "Kep/Display.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
 
 namespace Kep {
 
@@ -41,10 +40,7 @@ void Webcam::run()
     // Whoever started the thread has already recorded MARCHE.
     device->start();
     cv::Mat frame;
-    for (;;) {
-        cv::VideoCapture* capture = device->getCapture();
-        if (!capture || !capture->read(frame) || frame.empty() || !device->getState())
-            break;
+    while (device->prochaineImage(frame)) {
         device->update();
         emit updateFPS(device->getQStringFPS());
         if (display) {

@@ -17,8 +17,7 @@ Engine::Engine(const Options& options) : options_(options), tray(nullptr)
 
 Engine::~Engine()
 {
-    if (tray)
-        delete tray;
+    delete tray;
 }
 
 void Engine::start()
