@@ -1,3 +1,4 @@
+#include "Orv/Donnees.h"
 #include "Orv/Engine.h"
 #include "Orv/Options.h"
 
@@ -24,6 +25,10 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("orvane"));
     // The program lives in the tray: closing the calibration window or a balloon must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    Orv::Instance instance;
+    const int refus = Orv::prepareDonnees(ligne.options, instance);
+    if (refus >= 0)
+        return refus;
     Orv::Engine* engine = new Orv::Engine(ligne.options);
     engine->start();
     const int rc = app.exec();

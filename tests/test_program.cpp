@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMap>
 #include <QMessageBox>
@@ -85,6 +86,36 @@ private:
         QVERIFY(program->waitForStarted(attente));
     }
 
+    // How many docked tray icons belong to the process.
+    static int trayIconsOf(qint64 pid)
+    {
+        const QString ids = QString::fromLocal8Bit(
+            runTool("xdotool", {"search", "--pid", QString::number(pid)}));
+        int n = 0;
+        for (const XWindow& w : windows())
+            if (w.depth > 1 && w.geometry.top() < 40 && w.geometry.left() > 1000 &&
+                w.geometry.width() <= 48 &&
+                ids.split('\n').contains(QString::number(w.id.toULongLong(nullptr, 16))))
+                ++n;
+        return n;
+    }
+
+    // Clicks the OK button of the program's box `id`, which looks like `reference`, so the
+    // button lies where it lies in ours.
+    static void clickOk(const QString& id, QMessageBox& reference)
+    {
+        QAbstractButton* button = reference.button(QMessageBox::Ok);
+        QVERIFY(button);
+        const QPoint ok = button->mapTo(&reference, button->rect().center());
+        QRect boxGeometry;
+        for (const XWindow& w : windows())
+            if (w.id == QStringLiteral("0x%1").arg(id.toULongLong(), 0, 16))
+                boxGeometry = w.geometry;
+        QVERIFY(!boxGeometry.isEmpty());
+        runTool("xdotool", {"mousemove", "--sync", QString::number(boxGeometry.left() + ok.x()),
+                            QString::number(boxGeometry.top() + ok.y()), "click", "1"});
+    }
+
     void waitForEnd(int expectedCode)
     {
         QVERIFY(program);
@@ -152,12 +183,7 @@ private slots:
         reference.show();
         QVERIFY(QTest::qWaitForWindowExposed(&reference, attente));
         const QString referenceId = QString::number(reference.winId());
-        const auto grab = [](const QString& id) {
-            bool ok = false;
-            const QByteArray png = runTool("import", {"-window", id, "png:-"}, &ok);
-            return ok ? QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32)
-                      : QImage();
-        };
+        const auto grab = [](const QString& id) { return screenshot(id); };
         QImage mine;
         QImage theirs;
         // Both boxes may take a moment to be painted; wait until the pictures agree.
@@ -169,18 +195,102 @@ private slots:
         QVERIFY2(same, "the program's box differs from a box with that title and text");
         reference.hide();
 
-        // Closing the box with its button ends the program, with 0. The two boxes look the
-        // same, so the button lies where it lies in ours.
-        QAbstractButton* button = reference.button(QMessageBox::Ok);
-        const QPoint ok = button->mapTo(&reference, button->rect().center());
-        QRect boxGeometry;
-        for (const XWindow& w : windows())
-            if (w.id == QStringLiteral("0x%1").arg(box.toULongLong(), 0, 16))
-                boxGeometry = w.geometry;
-        QVERIFY(!boxGeometry.isEmpty());
-        runTool("xdotool", {"mousemove", "--sync", QString::number(boxGeometry.left() + ok.x()),
-                            QString::number(boxGeometry.top() + ok.y()), "click", "1"});
+        // Closing the box with its button ends the program, with 0.
+        clickOk(box, reference);
         waitForEnd(0);
+    }
+
+    // Started where there is no calibrage/ (a menu entry starts it in the home folder), the
+    // program makes its folder in the user's data folder and reads its calibration there.
+    void homeInTheDataFolder()
+    {
+        QVERIFY(QDir(dir->path()).rmdir(Fichiers::dossierCalibrage()));
+        const QString donnees = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Orvane");
+        QVERIFY2(!donnees.startsWith(QLatin1Char('/') + QStringLiteral("Orvane")),
+                 "XDG_DATA_HOME is not set for this test");
+        QDir(donnees).removeRecursively();
+        startProgram();
+        QVERIFY2(eventually([&] { return !trayIcon().id.isEmpty(); }), "no tray icon");
+        QVERIFY(QFileInfo(donnees + QStringLiteral("/calibrage")).isDir());
+        QVERIFY(!QFileInfo::exists(dir->filePath(Fichiers::dossierCalibrage())));
+        program->kill();
+        QVERIFY(program->waitForFinished(attente));
+        program.reset();
+
+        writeFile(donnees + QStringLiteral("/calibrage/calibrageCouleurs.orv"),
+                  "200 255 0 120 0 90\n");
+        writeFile(donnees + QStringLiteral("/calibrage/calibrageMouvement.orv"),
+                  "312 240 355 198 398 236\n");
+        startProgram();
+        QString shown;
+        QVERIFY2(eventually([&] {
+                     const XWindow icon = trayIcon();
+                     if (icon.id.isEmpty())
+                         return false;
+                     int coloured = 0;
+                     shown = dominantFamily(
+                         screenshot(),
+                         QRect(icon.geometry.topLeft(),
+                               QSize(icon.geometry.width(), icon.geometry.height() * 2 / 5)),
+                         &coloured);
+                     return coloured >= 20;
+                 }),
+                 "no coloured icon in the tray");
+        QCOMPARE(shown, QStringLiteral("bleue"));
+        program->kill();
+        QVERIFY(program->waitForFinished(attente));
+        program.reset();
+    }
+
+    // A second start says that Orvane already runs and leaves with 0; once the first one has
+    // died without cleaning up (SIGKILL), its lock does not keep the next start out.
+    void oneInstanceAtATime()
+    {
+        startProgram();
+        QVERIFY2(eventually([&] { return !trayIcon().id.isEmpty(); }), "no tray icon");
+
+        QProcess second;
+        second.setWorkingDirectory(dir->path());
+        second.start(qEnvironmentVariable("ORVANE_BINARY"), {});
+        QVERIFY(second.waitForStarted(attente));
+        QString box;
+        QVERIFY2(eventually([&] {
+                     box.clear();
+                     const QString ids = QString::fromLocal8Bit(runTool(
+                         "xdotool", {"search", "--pid", QString::number(second.processId())}));
+                     for (const QString& id : ids.split('\n', Qt::SkipEmptyParts))
+                         if (viewable(id))
+                             box = id;
+                     return !box.isEmpty();
+                 }),
+                 "the second instance shows no box");
+        QCOMPARE(trayIconsOf(second.processId()), 0);
+        QMessageBox reference(QMessageBox::Information, QStringLiteral("Orvane"),
+                              QString::fromUtf8("Orvane est déjà lancé : son icône se trouve "
+                                                "dans la zone de notification."),
+                              QMessageBox::Ok);
+        reference.move(0, 0);
+        reference.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reference, attente));
+        reference.hide();
+        clickOk(box, reference);
+        QVERIFY2(second.waitForFinished(attente), "the second instance did not end");
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(second.readAllStandardError())
+                    .contains(QString::fromUtf8("Orvane est déjà lancé")));
+        QCOMPARE(program->state(), QProcess::Running);
+
+        program->kill();
+        QVERIFY(program->waitForFinished(attente));
+        program.reset();
+        startProgram();
+        QVERIFY2(eventually([&] { return !trayIcon().id.isEmpty(); }),
+                 "the lock of a killed instance kept the next one out");
+        QVERIFY(!program->readAll().contains("déjà lancé"));
+        program->kill();
+        QVERIFY(program->waitForFinished(attente));
+        program.reset();
     }
 
     void iconColourFollowsTheFiles_data()
