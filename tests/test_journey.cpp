@@ -157,14 +157,6 @@ Attendu attendu(const Scene& s, const QSize& screen)
     return r;
 }
 
-// A step of the journey; the journey ends at the first step that failed.
-#define ETAPE(call)                                                                                \
-    do {                                                                                           \
-        call;                                                                                      \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
-    } while (0)
-
 } // namespace
 
 class TestJourney : public QObject {

@@ -171,14 +171,6 @@ QImage dessin(QWidget* w)
     return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// A step of the run; the run ends at the first step that failed.
-#define ETAPE(call)                                                                                \
-    do {                                                                                           \
-        call;                                                                                      \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
-    } while (0)
-
 } // namespace
 
 class TestWholeProgram : public QObject {

@@ -18,6 +18,15 @@ XSession* session();
 void setSession(XSession* s);
 } // namespace OrvTest
 
+// One step of a long test function, run from a helper that checks with QVERIFY/QCOMPARE: the
+// test function returns at the first step that failed.
+#define ETAPE(call)                                                                              \
+    do {                                                                                         \
+        call;                                                                                    \
+        if (QTest::currentTestFailed())                                                          \
+            return;                                                                              \
+    } while (0)
+
 #define ORVANE_TEST_MAIN(TestClass)                                                      \
     int main(int argc, char** argv)                                                      \
     {                                                                                    \
