@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# make sanitize: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan),
-# then the threaded tests (label "threads") under ThreadSanitizer (build-tsan).
+# make sanitize: the whole suite but the VM tests under AddressSanitizer + UndefinedBehaviorSanitizer
+# (build-asan), then the threaded tests (label "threads") under ThreadSanitizer (build-tsan).
 #   scripts/sanitize.sh [asan|tsan|all]      JOBS=n limits the parallel build and test jobs.
 # Any report fails the run: every sanitizer halts on its first finding and the test fails with it.
 set -euo pipefail
@@ -27,7 +27,7 @@ configure_and_build() { # <build dir> <sanitizers>
 }
 
 run_asan() {
-  echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"
+  echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite but the VM tests"
   configure_and_build build-asan address,undefined
   # OpenCV's gPhoto2 camera backend leaks inside libgphoto2's USB port driver when it probes for
   # cameras, and unloads that driver before the leak check, so the leak cannot be named in a
@@ -36,7 +36,10 @@ run_asan() {
   export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:print_suppressions=0"
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp:print_suppressions=0"
-  (cd build-asan && ctest --output-on-failure -j "$jobs")
+  # The VM tests (label "vm") are left out: instrumented, their programs would run many times
+  # slower under full emulation. What only they reach (the uinput device, the V4L2 listing of
+  # real nodes) goes unsanitized.
+  (cd build-asan && ctest --output-on-failure -j "$jobs" -LE vm)
 }
 
 run_tsan() {

@@ -1,3 +1,4 @@
+#include "support/EventCases.h"
 #include "support/RecordingBackend.h"
 #include "support/TestMain.h"
 #include "support/XPointer.h"
@@ -38,7 +39,7 @@ private slots:
         dpy = XOpenDisplay(nullptr);
         QVERIFY(dpy);
         root = DefaultRootWindow(dpy);
-        XSelectInput(dpy, root, ButtonPressMask | ButtonReleaseMask);
+        XSelectInput(dpy, root, PointerMotionMask | ButtonPressMask | ButtonReleaseMask);
         XSync(dpy, False);
         Events::setBackend(nullptr);
         QCOMPARE(Events::getBackend(), AAC::EE::XTestBackend::defaultInstance());
@@ -130,6 +131,25 @@ private slots:
         QCOMPARE(p.mask & (Button1Mask | Button3Mask), 0u);
         QCOMPARE(buttonEvents(), QStringList({"press 1 640,123", "release 1 640,123",
                                               "press 1 640,123", "release 1 640,123"}));
+    }
+
+    // The table of cases every backend runs, read back from the server's own events.
+    void eventCases_data() { OrvTest::addEventCaseRows(); }
+
+    void eventCases()
+    {
+        QFETCH(cv::Point, start);
+        QFETCH(OrvTest::EventCalls, calls);
+        QFETCH(QStringList, expected);
+        QCOMPARE(QSize(DisplayWidth(dpy, 0), DisplayHeight(dpy, 0)), OrvTest::eventCaseScreen());
+        Events::deplaceCurseurPt(start);
+        OrvTest::takePointerEvents(dpy);
+        Pointer at = pointer();
+        QCOMPARE(at.x, start.x);
+        QCOMPARE(at.y, start.y);
+        calls();
+        QCOMPARE(OrvTest::takePointerEvents(dpy, &at), expected);
+        QCOMPARE(pointer().mask & (Button1Mask | Button3Mask), 0u);
     }
 
     // A working display prints nothing; a backend naming another display works there too.

@@ -5,14 +5,16 @@
 
 namespace Kep {
 
-// One video capture node of the system.
+// One camera the system offers: a V4L2 node that can capture video.
 struct CameraInfo {
     QString chemin; // /dev/videoN
     int index;      // N
     QString nom;    // the driver's card name
 };
 
-// The capture nodes, by index; metadata and output nodes are left out.
+// The video capture nodes under `dev`, as `sys` (the kernel's video4linux class) lists them,
+// ordered by index. Nodes that cannot capture video, such as the metadata node most webcams
+// add beside their capture node, are left out, as are nodes that cannot be opened.
 QVector<CameraInfo> listeCameras(const QString& dev = QStringLiteral("/dev"),
                                  const QString& sys = QStringLiteral("/sys/class/video4linux"));
 

@@ -1,5 +1,7 @@
 #include "support/XPointer.h"
 
+#include "support/EventCases.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -29,6 +31,34 @@ QStringList takeButtonEvents(Display* dpy, bool withPosition)
         if (withPosition)
             line += QStringLiteral(" %1,%2").arg(ev.xbutton.x_root).arg(ev.xbutton.y_root);
         out << line;
+    }
+    return out;
+}
+
+QStringList takePointerEvents(Display* dpy, PointerState* from)
+{
+    XSync(dpy, False);
+    QStringList out;
+    while (XPending(dpy)) {
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        if (ev.type == MotionNotify) {
+            const int x = ev.xmotion.x_root, y = ev.xmotion.y_root;
+            if (from && from->x == x && from->y == y)
+                continue;
+            if (from) {
+                from->x = x;
+                from->y = y;
+            }
+            out << describeMove(x, y);
+        } else if (ev.type == ButtonPress || ev.type == ButtonRelease) {
+            const unsigned int b = ev.xbutton.button;
+            if (b == Button1 || b == Button3)
+                out << describeButton(ev.type == ButtonPress, b == Button1, ev.xbutton.x_root,
+                                      ev.xbutton.y_root);
+            else
+                out << QStringLiteral("button %1").arg(b);
+        }
     }
     return out;
 }

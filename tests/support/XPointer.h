@@ -23,6 +23,14 @@ PointerState queryPointer(Display* dpy);
 // ButtonPressMask | ButtonReleaseMask on the root window; any other pending event is dropped.
 QStringList takeButtonEvents(Display* dpy, bool withPosition);
 
+// Pointer motion and button events the server delivered to the root window since the last
+// call, in the words of the shared event cases (support/EventCases.h): "move 10,20",
+// "press left 10,20". The server also reports a motion to where the pointer already is; with
+// `from` (where the pointer was before these events, kept up to date) such motions are left
+// out, as the kernel leaves them out. The connection must have selected PointerMotionMask |
+// ButtonPressMask | ButtonReleaseMask on the root window; any other pending event is dropped.
+QStringList takePointerEvents(Display* dpy, PointerState* from = nullptr);
+
 // The X server's pointer, moved with XTest and read back through a connection of our own, as a
 // person's mouse would be.
 class Pointer {
