@@ -21,6 +21,9 @@
 #include "Kep/Enregistreur.h"
 #include "Kep/Source.h"
 #include "Kep/Webcam.h"
+#include "Orv/MenuWebcam.h"
+
+#include <QAction>
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +161,34 @@ private slots:
         }
         device.stop();
         QVERIFY(!device.getCapture());
+        Kep::Device::setSource(QStringLiteral("0"));
+    }
+
+    // The tray's "Webcam" submenu on the driver's cameras: all four by the card's name, told
+    // apart by their nodes, camera 0 checked; the one chosen is the one the next device opens.
+    void webcamMenu()
+    {
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+        QCoreApplication::setApplicationName(QStringLiteral("orvane"));
+        Kep::Device::setSource(QStringLiteral("0"));
+        Orv::MenuWebcam menu;
+        QStringList vu;
+        for (QAction* a : menu.actions())
+            vu << (a->isChecked() ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + a->text();
+        QCOMPARE(vu, (QStringList{"[x] vivid (/dev/video0)", "[ ] vivid (/dev/video4)",
+                                  "[ ] vivid (/dev/video8)", "[ ] vivid (/dev/video12)"}));
+        menu.actions()[2]->trigger();
+        QCOMPARE(Kep::Device::getSource(), QStringLiteral("/dev/video8"));
+        QCOMPARE(Orv::MenuWebcam::sourceRetenue(), QStringLiteral("/dev/video8"));
+        Kep::Device device;
+        device.start();
+        QCOMPARE(device.getResolution(), QPoint(640, 480));
+        cv::VideoCapture autre(std::string("/dev/video8"), cv::CAP_V4L2);
+        QVERIFY2(!autre.isOpened(), "the device does not hold /dev/video8");
+        device.stop();
         Kep::Device::setSource(QStringLiteral("0"));
     }
 
