@@ -38,6 +38,15 @@ void setSession(XSession* s);
         return QTest::qExec(&tc, argc, argv);                                            \
     }
 
+// Runs the class under a QApplication that is gone when it returns the result.
+#define ORVANE_TEST_EXEC(TestClass)                                                      \
+    [&] {                                                                                \
+        QApplication app(argc, argv);                                                    \
+        TestClass tc;                                                                    \
+        QTEST_SET_MAIN_SOURCE_PATH                                                       \
+        return QTest::qExec(&tc, argc, argv);                                            \
+    }()
+
 #define ORVANE_X_TEST_MAIN(TestClass, withTray)                                          \
     int main(int argc, char** argv)                                                      \
     {                                                                                    \
@@ -50,13 +59,7 @@ void setSession(XSession* s);
         qputenv("DISPLAY", x->display().toLocal8Bit());                                  \
         qputenv("QT_QPA_PLATFORM", "xcb");                                               \
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");                                           \
-        int rc;                                                                          \
-        {                                                                                \
-            QApplication app(argc, argv);                                                \
-            TestClass tc;                                                                \
-            QTEST_SET_MAIN_SOURCE_PATH                                                   \
-            rc = QTest::qExec(&tc, argc, argv);                                          \
-        }                                                                                \
+        const int rc = ORVANE_TEST_EXEC(TestClass);                                      \
         OrvTest::setSession(nullptr);                                                    \
         return rc;                                                                       \
     }

@@ -74,6 +74,72 @@ pid_t spawn(const QStringList& args, const QString& display, const QString& logF
     return pid;
 }
 
+pid_t spawnReading(const QStringList& args, const QStringList& env, int* output,
+                   const QString& errorLog)
+{
+    *output = -1;
+    QList<QByteArray> parts;
+    for (const QString& a : args)
+        parts << a.toLocal8Bit();
+    QList<QByteArray> variables;
+    for (const QString& v : env)
+        variables << v.toLocal8Bit();
+    // Ready before fork: the child of a threaded process should not allocate.
+    std::vector<char*> assignments;
+    for (const QByteArray& v : variables)
+        assignments.push_back(const_cast<char*>(v.constData()));
+    std::vector<char*> argv = toArgv(parts);
+    const QByteArray log = errorLog.toLocal8Bit();
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        childSetup();
+        close(fds[0]);
+        // glibc's putenv removes a variable given without '='.
+        for (char* v : assignments)
+            putenv(v);
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, 0);
+        dup2(fds[1], 1);
+        close(fds[1]);
+        if (!log.isEmpty()) {
+            int fd = open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0)
+                dup2(fd, 2);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return -1;
+    }
+    *output = fds[0];
+    return pid;
+}
+
+QByteArray readLine(int fd, int timeoutMs)
+{
+    QByteArray text;
+    pollfd p{fd, POLLIN, 0};
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (poll(&p, 1, 200) > 0) {
+            char c;
+            if (read(fd, &c, 1) != 1)
+                break;
+            if (c == '\n')
+                return text;
+            text.append(c);
+        }
+    }
+    return QByteArray();
+}
+
 void killAndReap(pid_t& pid)
 {
     if (pid <= 0)
@@ -122,23 +188,8 @@ XSession::XSession(bool withTray, int width, int height)
         return;
     }
     // Xvfb writes the display number it chose once it accepts connections.
-    QByteArray number;
-    pollfd p{fds[0], POLLIN, 0};
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 20000) {
-        if (poll(&p, 1, 200) > 0) {
-            char buf[32];
-            ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            number.append(buf, int(n));
-            if (number.contains('\n'))
-                break;
-        }
-    }
+    const QByteArray number = readLine(fds[0], 20000).trimmed();
     close(fds[0]);
-    number = number.trimmed();
     if (number.isEmpty()) {
         failure = QStringLiteral("Xvfb did not start (is the xvfb package installed?)");
         killAndReap(xvfb);

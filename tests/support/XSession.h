@@ -31,6 +31,14 @@ private:
 
 // Spawns a program with DISPLAY set; stdout/stderr go to the given file (or are inherited).
 pid_t spawn(const QStringList& argv, const QString& display, const QString& logFile = QString());
+// Spawns a program with the variables of `env` ("NAME=value", or "NAME" to remove one) set
+// over the test's own; its standard output comes back through *output, the read end of a pipe
+// the caller closes, and its standard error goes to errorLog (or is inherited). The child dies
+// with the test.
+pid_t spawnReading(const QStringList& argv, const QStringList& env, int* output,
+                   const QString& errorLog = QString());
+// The first line a child writes on fd, without its line feed; empty when none comes in time.
+QByteArray readLine(int fd, int timeoutMs);
 void killAndReap(pid_t& pid);
 
 } // namespace OrvTest

@@ -1,0 +1,249 @@
+// orvane-test: threads
+// The tray on a StatusNotifier desktop: a private X server with no XEmbed tray host, and a
+// session bus whose watcher says a host is there. The real program, seen as such a host sees
+// it: its item's icon for each set of calibration files, its menu entries and their enabled
+// states read from the dbusmenu layout, "&Calibrage" and "&Quitter" chosen through dbusmenu
+// events, and its balloons as the notification server receives them. Tracking needs a camera,
+// which the real program cannot be given here: that state is checked on the test's own tray,
+// on the same bus, with a synthetic camera.
+
+#include "support/BusTestMain.h"
+#include "support/SniProgram.h"
+#include "support/TraySuivi.h"
+
+#include <QProcess>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+const int attente = 20000;
+
+using OrvTest::idOf;
+using OrvTest::menuOf;
+using OrvTest::Notification;
+
+const QString pret = QString::fromUtf8("Vous pouvez maintenant utiliser Orvane");
+const QString sansMouvement =
+    QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous devez calibrer le mouvement.");
+const QString sansCouleurs =
+    QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous devez calibrer les couleurs.");
+const QString sansCalibrage =
+    QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage.");
+
+QByteArray runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(attente);
+    return p.readAllStandardOutput();
+}
+
+// The calibration windows on screen: named "Calibrage" and viewable.
+QStringList calibrationWindows()
+{
+    QStringList shown;
+    const QString ids = QString::fromLocal8Bit(
+        runTool(QStringLiteral("xdotool"), {"search", "--name", "^Calibrage$"}));
+    for (const QString& id : ids.split('\n', Qt::SkipEmptyParts))
+        if (QString::fromLocal8Bit(runTool(QStringLiteral("xwininfo"), {"-id", id}))
+                .contains(QStringLiteral("IsViewable")))
+            shown << id;
+    return shown;
+}
+
+// What a window manager sends when the user closes a window.
+void askToClose(const QString& id)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    QVERIFY(dpy);
+    const Window window = id.toULong();
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, window, False, NoEventMask, &ev);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
+
+// One state the calibration check leaves the tray in: the files that make it, its icon, its
+// menu, and its balloon's text, icon name and urgency.
+struct Etat {
+    bool colour;
+    bool movement;
+    QString icon;
+    QStringList menu;
+    QString message;
+    QString messageIcon;
+    int urgency;
+};
+
+// The balloon of a state, as the notification server gets it from Qt: the title as summary,
+// the text as body, the kind as icon name and urgency, the duration as timeout; the sender
+// names itself after its program.
+void checkBalloon(const Notification& n, const Etat& etat,
+                  const QString& program = QStringLiteral("orvane"))
+{
+    QCOMPARE(n.appName, program);
+    QCOMPARE(n.summary, QStringLiteral("Orvane"));
+    QCOMPARE(n.body, etat.message);
+    QCOMPARE(n.appIcon, etat.messageIcon);
+    QCOMPARE(n.urgency, etat.urgency);
+    QCOMPARE(n.timeout, 5000);
+    QCOMPARE(n.actions, QStringList());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Etat)
+
+class TestTraySni : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<OrvTest::SniProgram> program;
+
+    // The program never tracks here, so it never opens a camera.
+    void checkNoTracking()
+    {
+        const QString output = program->output();
+        QVERIFY2(!output.contains("Resolution Webcam") && !output.contains("VIDEOIO"),
+                 qPrintable(output));
+    }
+
+    static void states()
+    {
+        QTest::addColumn<Etat>("etat");
+        const QString blank = QStringLiteral("<^-_-^>");
+        const QStringList waiting = menuOf(blank, false, "bleue", true, true, true);
+        // No icon for the ready balloon; Information and Warning otherwise, the first two
+        // at low urgency.
+        QTest::newRow("both files")
+            << Etat{true, true,      "bleue", menuOf("_Start", true, "bleue", true, true, true),
+                    pret, QString(), 0};
+        QTest::newRow("colour only")
+            << Etat{true, false, "jaune", waiting, sansMouvement, "dialog-warning", 1};
+        QTest::newRow("movement only")
+            << Etat{false, true, "jaune", waiting, sansCouleurs, "dialog-warning", 1};
+        QTest::newRow("no file") << Etat{
+            false, false, "rouge", waiting, sansCalibrage, "dialog-information", 0};
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (program && program->process().state() != QProcess::NotRunning)
+            checkNoTracking();
+        program.reset();
+    }
+
+    void theItemShowsTheCalibrationState_data() { states(); }
+
+    void theItemShowsTheCalibrationState()
+    {
+        QFETCH(Etat, etat);
+        program = std::make_unique<OrvTest::SniProgram>();
+        QVERIFY2(program->start(etat.colour, etat.movement), qPrintable(program->error()));
+        const OrvTest::TrayItem item = program->item();
+        QCOMPARE(item.menuPath(), QStringLiteral("/MenuBar"));
+        CHECK_STATE(item, etat.icon, etat.menu);
+
+        QVERIFY(program->waitForBalloons(1));
+        const QList<Notification> balloons = program->balloons();
+        QCOMPARE(balloons.size(), 1);
+        checkBalloon(balloons[0], etat);
+        if (QTest::currentTestFailed())
+            return;
+        // The tooltip's title is "Orvane", whether the balloon's title still shows there or
+        // the tray's own tooltip again.
+        QCOMPARE(item.toolTipTitle(), QStringLiteral("Orvane"));
+    }
+
+    void calibrationThroughTheMenu_data() { states(); }
+
+    void calibrationThroughTheMenu()
+    {
+        QFETCH(Etat, etat);
+        QCOMPARE(calibrationWindows(), QStringList());
+        program = std::make_unique<OrvTest::SniProgram>();
+        QVERIFY2(program->start(etat.colour, etat.movement), qPrintable(program->error()));
+        const OrvTest::TrayItem item = program->item();
+        CHECK_STATE(item, etat.icon, etat.menu);
+        QVERIFY(program->waitForBalloons(1));
+
+        QVERIFY(item.click(idOf(item.menu(), QStringLiteral("_Calibrage"))));
+        QStringList windows;
+        QVERIFY2(
+            QTest::qWaitFor([&] { return !(windows = calibrationWindows()).isEmpty(); }, attente),
+            "no calibration window on screen");
+        QCOMPARE(windows.size(), 1);
+        // While it is open nothing but "&Aide" can be chosen; the icon keeps its colour.
+        const QString startLabel = etat.menu[0].section(' ', 0, 0);
+        CHECK_STATE(item, etat.icon, menuOf(startLabel, false, "bleue", false, true, false));
+
+        // Closed as a window manager closes it: the state from before, and its balloon again.
+        askToClose(windows[0]);
+        CHECK_STATE(item, etat.icon, etat.menu);
+        QVERIFY(QTest::qWaitFor([] { return calibrationWindows().isEmpty(); }, attente));
+        QVERIFY(program->waitForBalloons(2));
+        const QList<Notification> balloons = program->balloons();
+        QCOMPARE(balloons.size(), 2);
+        checkBalloon(balloons[1], etat);
+    }
+
+    void quitThroughTheMenu()
+    {
+        program = std::make_unique<OrvTest::SniProgram>();
+        QVERIFY2(program->start(true, true), qPrintable(program->error()));
+        const OrvTest::TrayItem item = program->item();
+        CHECK_STATE(item, "bleue", menuOf("_Start", true, "bleue", true, true, true));
+        const QString name = OrvTest::bus()->itemOf(program->process().processId());
+        QVERIFY(OrvTest::bus()->items().contains(name));
+
+        QVERIFY(item.click(idOf(item.menu(), QStringLiteral("_Quitter"))));
+        QVERIFY2(program->waitForEnd(), "the program did not end");
+        QCOMPARE(program->process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->process().exitCode(), 0);
+        checkNoTracking();
+        // Its connection is gone, so the watcher forgets the item as a host would.
+        QVERIFY(QTest::qWaitFor([&] { return !OrvTest::bus()->items().contains(name); }, attente));
+    }
+
+    // The test's own tray on the same bus tracks a synthetic camera: "&Start" and "&Stop"
+    // chosen through dbusmenu, the green icon while it tracks, no balloon for either.
+    void trackingThroughTheMenu()
+    {
+        OrvTest::SuiviSni tray;
+        QVERIFY2(tray.start(), qPrintable(tray.error()));
+        OrvTest::Suivi& suivi = tray.suivi();
+        const OrvTest::TrayItem& item = tray.item();
+        const QStringList ready = menuOf("_Start", true, "bleue", true, true, true);
+        CHECK_STATE(item, "bleue", ready);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return OrvTest::bus()->notifications(item.serviceName()).size() == 1; },
+            attente));
+
+        QVERIFY(item.click(idOf(item.menu(), QStringLiteral("_Start"))));
+        CHECK_STATE(item, "verte", menuOf("_Stop", true, "verte", false, true, true));
+        QVERIFY(suivi.suit());
+        const int read = suivi.cameras.lues.load();
+        QTRY_VERIFY_WITH_TIMEOUT(suivi.cameras.lues.load() >= read + 3, attente);
+
+        QVERIFY(item.click(idOf(item.menu(), QStringLiteral("_Stop"))));
+        CHECK_STATE(item, "bleue", ready);
+        QVERIFY(suivi.arrete());
+        QCOMPARE(suivi.cameras.detruites.load(), suivi.cameras.faites.load());
+
+        const QList<Notification> mine = OrvTest::bus()->notifications(item.serviceName());
+        QCOMPARE(mine.size(), 1);
+        checkBalloon(mine[0], {true, true, "bleue", ready, pret, QString(), 0},
+                     QCoreApplication::applicationName());
+    }
+};
+
+ORVANE_SNI_TEST_MAIN(TestTraySni)
+#include "test_tray_sni.moc"
