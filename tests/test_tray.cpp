@@ -7,6 +7,10 @@
 #include "support/TrayObserve.h"
 
 #include "AAC/Reglages.h"
+#include "Kep/Device.h"
+#include "Kep/Enregistreur.h"
+#include "Orv/Engine.h"
+#include "Orv/MenuWebcam.h"
 #include "Orv/Tools.h"
 #include "Orv/Tray.h"
 #include "UI/UIKep.h"
@@ -20,6 +24,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -603,6 +608,50 @@ private slots:
         QCOMPARE(log->releases.load(), 1);
         QCOMPARE(log->opened(), 1);
         QVERIFY(thread.isNull());
+    }
+
+    // The camera of a run of the program: the command line's, for that run only, over the one
+    // chosen last time in the "Webcam" submenu, over camera 0; and the recording asked for.
+    void engineTakesTheCameraOfTheRun_data()
+    {
+        QTest::addColumn<QString>("retenue");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("nothing") << QString() << QString() << QStringLiteral("0");
+        QTest::newRow("remembered") << QStringLiteral("/dev/v4l/by-id/usb-Cam-video-index0")
+                                    << QString()
+                                    << QStringLiteral("/dev/v4l/by-id/usb-Cam-video-index0");
+        QTest::newRow("command line") << QString() << QStringLiteral("essai.avi")
+                                      << QStringLiteral("essai.avi");
+        QTest::newRow("command line over remembered")
+            << QStringLiteral("/dev/video2") << QStringLiteral("1") << QStringLiteral("1");
+    }
+
+    void engineTakesTheCameraOfTheRun()
+    {
+        QFETCH(QString, retenue);
+        QFETCH(QString, option);
+        QFETCH(QString, source);
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+        QCoreApplication::setApplicationName(QStringLiteral("orvane"));
+        QSettings().clear();
+        if (!retenue.isEmpty())
+            QSettings().setValue(QStringLiteral("webcam/source"), retenue);
+        Kep::Device::setSource(QStringLiteral("7"));
+
+        Orv::Options options;
+        options.camera = option;
+        options.enregistrement = QStringLiteral("run.avi");
+        {
+            Orv::Engine engine(options);
+            QCOMPARE(Kep::Device::getSource(), source);
+            QCOMPARE(Kep::Enregistreur::getFichier(), QStringLiteral("run.avi"));
+        }
+        // The command line changes nothing that is kept.
+        QCOMPARE(Orv::MenuWebcam::sourceRetenue(), retenue);
+        QSettings().clear();
+        Kep::Device::setSource(QStringLiteral("0"));
+        Kep::Enregistreur::setFichier(QString());
     }
 };
 
