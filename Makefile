@@ -1,9 +1,11 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing.
+# `make package` builds the Debian package, `make install` installs the same files (PREFIX).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: run test bench fuzz deps build clean sanitize
+.PHONY: run test bench fuzz deps build clean sanitize package install
 
 deps:
 	@scripts/install-deps.sh
@@ -21,6 +23,12 @@ run: deps $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release

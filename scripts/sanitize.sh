@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# make sanitize: the whole suite but the VM tests under AddressSanitizer + UndefinedBehaviorSanitizer
+# make sanitize: the whole suite but the VM and package tests under AddressSanitizer + UndefinedBehaviorSanitizer
 # (build-asan), then the threaded tests (label "threads") under ThreadSanitizer (build-tsan).
 #   scripts/sanitize.sh [asan|tsan|all]      JOBS=n limits the parallel build and test jobs.
 # Any report fails the run: every sanitizer halts on its first finding and the test fails with it.
@@ -39,7 +39,9 @@ run_asan() {
   # The VM tests (label "vm") are left out: instrumented, their programs would run many times
   # slower under full emulation. What only they reach (the uinput device, the V4L2 listing of
   # real nodes) goes unsanitized.
-  (cd build-asan && ctest --output-on-failure -j "$jobs" -LE vm)
+  # The package tests (label "package") check the built .deb and a Debian root made from the
+  # mirror; an instrumented binary adds nothing there.
+  (cd build-asan && ctest --output-on-failure -j "$jobs" -LE 'vm|package')
 }
 
 run_tsan() {

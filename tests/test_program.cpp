@@ -3,20 +3,18 @@
 // so no camera is opened.
 
 #include "support/TestMain.h"
-#include "support/XFenetres.h"
+#include "support/XEcran.h"
+#include "support/XWindows.h"
 
 #include "Orv/Tools.h"
 
 #include <QAbstractButton>
-#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QMap>
 #include <QMessageBox>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -29,18 +27,14 @@ using Orv::Tools::Fichiers;
 
 const int attente = 20000;
 
-using OrvTest::XWindow;
 using OrvTest::dominantFamily;
 using OrvTest::programWindows;
+using OrvTest::runTool;
 using OrvTest::screenshot;
 using OrvTest::trayIcon;
 using OrvTest::viewable;
 using OrvTest::windows;
-
-QByteArray runTool(const QString& program, const QStringList& args, bool* ok = nullptr)
-{
-    return OrvTest::runTool(program, args, ok, attente);
-}
+using OrvTest::XWindow;
 
 // A window that is really drawn, not an empty or hidden area.
 bool drawn(const QImage& image)
@@ -363,7 +357,7 @@ private slots:
         const auto readEntries = [&] {
             entries.clear();
             rows.clear();
-            for (const OrvTest::MenuEntry& e : OrvTest::menuEntries(screenshot(), menu)) {
+            for (const OrvTest::MenuRow& e : OrvTest::menuRows(screenshot(), menu)) {
                 entries << e.family;
                 rows << e.row;
             }

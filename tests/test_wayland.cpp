@@ -4,12 +4,15 @@
 // desktop's panel. The real program registers its item there and opens its calibration window
 // as a Wayland surface, seen in the compositor's log of requests. The screen size the analyzer
 // receives is the headless output's; it is read from the lines a tracking run prints at its
-// start, on the test's own tray (the real program cannot be given a camera here).
+// start, on the test's own tray (the real program cannot be given a camera here). The mouse
+// events: the program tries uinput first here, and without /dev/uinput says it cannot move
+// the pointer.
 
 #include "support/BusTestMain.h"
 #include "support/SniProgram.h"
 #include "support/TraySuivi.h"
 
+#include <QFile>
 #include <QGuiApplication>
 
 namespace {
@@ -106,10 +109,44 @@ private slots:
         CHECK_STATE(item, "bleue", menuOf("_Start", true, "bleue", true, true, true));
     }
 
-    // Left for the backend choice (another engineer builds it): in this session the program
-    // must choose the uinput backend, and where /dev/uinput cannot be opened (as outside the
-    // test VM) show its Warning balloon and refuse "&Start". Its test goes here, against the
-    // real program: the balloon through program->balloons(), the refusal through the menu.
+    // In this session the program chooses uinput, then XTest; with no /dev/uinput (as outside
+    // the test VM) and no X display, neither can post: a Warning balloon says so at start-up and
+    // "&Start" says it again instead of starting a run.
+    void noBackendWithoutUinput()
+    {
+        QVERIFY2(!QFile::exists(QStringLiteral("/dev/uinput")),
+                 "this test needs a machine without /dev/uinput");
+        program = std::make_unique<OrvTest::SniProgram>();
+        QVERIFY2(program->start(true, true), qPrintable(program->error()));
+        const OrvTest::TrayItem item = program->item();
+        CHECK_STATE(item, "bleue", menuOf("_Start", true, "bleue", true, true, true));
+        QVERIFY2(program->output().contains(
+                     QLatin1String("Evenements souris : aucun (essayes : uinput, xtest)\n")),
+                 qPrintable(program->output()));
+
+        const QString pourquoi = QString::fromUtf8(
+            "Orvane ne peut pas déplacer le pointeur dans cette session Wayland : /dev/uinput "
+            "n'est pas accessible et le serveur X ne répond pas ou n'offre pas l'extension "
+            "XTest.\nInstallez la règle udev fournie avec Orvane (le guide explique comment), "
+            "puis rouvrez la session.");
+        QVERIFY(program->waitForBalloons(2));
+        QList<OrvTest::Notification> balloons = program->balloons();
+        QCOMPARE(balloons.size(), 2);
+        QCOMPARE(balloons.at(0).body, QStringLiteral("Vous pouvez maintenant utiliser Orvane"));
+        QCOMPARE(balloons.at(1).summary, QStringLiteral("Orvane"));
+        QCOMPARE(balloons.at(1).body, pourquoi);
+        QCOMPARE(balloons.at(1).appIcon, QStringLiteral("dialog-warning"));
+
+        QVERIFY(item.click(idOf(item.menu(), QStringLiteral("_Start"))));
+        QVERIFY(program->waitForBalloons(3));
+        balloons = program->balloons();
+        QCOMPARE(balloons.size(), 3);
+        QCOMPARE(balloons.at(2).body, pourquoi);
+        QCOMPARE(balloons.at(2).appIcon, QStringLiteral("dialog-warning"));
+        // No run: the icon stays blue and the entry still offers "&Start".
+        CHECK_STATE(item, "bleue", menuOf("_Start", true, "bleue", true, true, true));
+        QVERIFY2(!program->output().contains("Resolution Ecran"), qPrintable(program->output()));
+    }
 };
 
 ORVANE_WAYLAND_TEST_MAIN(TestWayland)

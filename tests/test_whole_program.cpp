@@ -14,7 +14,7 @@
 #include "support/Clips.h"
 #include "support/Gant.h"
 #include "support/TestMain.h"
-#include "support/XFenetres.h"
+#include "support/XEcran.h"
 #include "support/XPointer.h"
 
 #include "Kep/DisplayCouleurs.h"
@@ -311,13 +311,13 @@ class TestWholeProgram : public QObject {
         const XWindow m = OrvTest::openTrayMenu(attente);
         QVERIFY2(!m.id.isEmpty(), "the tray's menu did not open");
         pointeurAuRepos();
-        QList<OrvTest::MenuEntry> entrees;
+        QList<OrvTest::MenuRow> entrees;
         QStringList familles;
         QVERIFY2(QTest::qWaitFor(
                      [&] {
-                         entrees = OrvTest::menuEntries(OrvTest::screenshot(), m);
+                         entrees = OrvTest::menuRows(OrvTest::screenshot(), m);
                          familles.clear();
-                         for (const OrvTest::MenuEntry& e : entrees)
+                         for (const OrvTest::MenuRow& e : entrees)
                              familles << e.family;
                          return familles.contains(famille);
                      },

@@ -5,11 +5,16 @@
 #include "Orv/MenuWebcam.h"
 #include "Orv/Tray.h"
 
+#include "AAC/EE/Backends.h"
+
 namespace Orv {
 
-Engine::Engine(const Options& options) : options_(options), tray(nullptr)
+// The backend is chosen before the tray exists, so that its first balloon can say when the
+// pointer cannot be moved, and the uinput device has time to be adopted before the first run;
+// the camera too, so that the tray's first listing already checks the camera of this run.
+Engine::Engine(const Options& options) : options_(options)
 {
-    // Before the tray exists, so that its first listing already checks the camera of this run.
+    AAC::EE::installeChoix(options.backend);
     Kep::Device::setSource(MenuWebcam::sourceDemarrage(options_.camera));
     Kep::Enregistreur::setFichier(options_.enregistrement);
     tray = new Tray();
@@ -18,6 +23,8 @@ Engine::Engine(const Options& options) : options_(options), tray(nullptr)
 Engine::~Engine()
 {
     delete tray;
+    // The tray's threads have ended: nothing posts any more.
+    AAC::EE::libereChoix();
 }
 
 void Engine::start()

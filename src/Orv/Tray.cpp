@@ -1,7 +1,10 @@
 #include "Orv/Tray.h"
 
 #include "AAC/Acquisition.h"
+#include "AAC/EE/Backends.h"
+#include "AAC/EE/Events.h"
 #include "AAC/Reglages.h"
+#include "Orv/Icones.h"
 #include "Orv/MenuWebcam.h"
 #include "Orv/Tools.h"
 #include "UI/UIKep.h"
@@ -52,6 +55,7 @@ void Tray::start()
 {
     show();
     terminateCalibrate();
+    signaleSansBackend();
 }
 
 void Tray::afficheMessage(const QString& titre, const QString& message,
@@ -70,22 +74,22 @@ void Tray::createActions()
 {
     startStopAction = new QAction(tr("<^-_-^>"), this);
     startStopAction->setObjectName(QStringLiteral("startStopAction"));
-    startStopAction->setIcon(QIcon(QString::fromUtf8(iconeBleue)));
+    startStopAction->setIcon(icone(QString::fromUtf8(iconeBleue)));
     connect(startStopAction, &QAction::triggered, this, &Tray::startstop);
 
     calibrateAction = new QAction(QString::fromUtf8("&Calibrage"), this);
     calibrateAction->setObjectName(QStringLiteral("calibrateAction"));
-    calibrateAction->setIcon(QIcon(QString::fromUtf8(iconeMauve)));
+    calibrateAction->setIcon(icone(QString::fromUtf8(iconeMauve)));
     connect(calibrateAction, &QAction::triggered, this, &Tray::calibrate);
 
     helpAction = new QAction(QString::fromUtf8("&Aide"), this);
     helpAction->setObjectName(QStringLiteral("helpAction"));
-    helpAction->setIcon(QIcon(QString::fromUtf8(iconeJaune)));
+    helpAction->setIcon(icone(QString::fromUtf8(iconeJaune)));
     connect(helpAction, &QAction::triggered, this, &Tray::help);
 
     quitAction = new QAction(QString::fromUtf8("&Quitter"), this);
     quitAction->setObjectName(QStringLiteral("quitAction"));
-    quitAction->setIcon(QIcon(QString::fromUtf8(iconeRouge)));
+    quitAction->setIcon(icone(QString::fromUtf8(iconeRouge)));
     connect(quitAction, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit);
 }
 
@@ -111,11 +115,14 @@ void Tray::createMenuIcon()
 
 void Tray::startstop()
 {
+    // A run that cannot move the pointer would look as if it worked: say why instead.
+    if (!running && signaleSansBackend())
+        return;
     if (!running) {
         startStopAction->setText(QString::fromUtf8("&Stop"));
         calibrateAction->setEnabled(false);
-        setIcon(QIcon(QString::fromUtf8(iconeVerte)));
-        startStopAction->setIcon(QIcon(QString::fromUtf8(iconeVerte)));
+        setIcon(icone(QString::fromUtf8(iconeVerte)));
+        startStopAction->setIcon(icone(QString::fromUtf8(iconeVerte)));
         running = true;
         if (acquisition)
             delete acquisition;
@@ -128,8 +135,8 @@ void Tray::startstop()
     } else {
         startStopAction->setText(QString::fromUtf8("&Start"));
         calibrateAction->setEnabled(true);
-        setIcon(QIcon(QString::fromUtf8(iconeBleue)));
-        startStopAction->setIcon(QIcon(QString::fromUtf8(iconeBleue)));
+        setIcon(icone(QString::fromUtf8(iconeBleue)));
+        startStopAction->setIcon(icone(QString::fromUtf8(iconeBleue)));
         running = false;
         arreteAcquisition();
     }
@@ -151,6 +158,17 @@ void Tray::libere()
     acquisition = nullptr;
     delete calibrationWindow;
     calibrationWindow = nullptr;
+}
+
+// Shows why the mouse events cannot be posted, if they cannot; true then.
+bool Tray::signaleSansBackend()
+{
+    const QString pourquoi = AAC::EE::empechement(AAC::EE::Events::getBackend());
+    if (pourquoi.isEmpty())
+        return false;
+    afficheMessage(QString::fromUtf8("Orvane"), pourquoi, QSystemTrayIcon::Warning,
+                   AAC::Reglages::DUREE_BULLE_MS);
+    return true;
 }
 
 void Tray::calibrate()
@@ -181,14 +199,14 @@ void Tray::terminateCalibrate()
 
     if (couleurs && mouvement) {
         startStopAction->setText(QString::fromUtf8("&Start"));
-        setIcon(QIcon(QString::fromUtf8(iconeBleue)));
+        setIcon(icone(QString::fromUtf8(iconeBleue)));
         startStopAction->setEnabled(true);
         afficheMessage(titre, QString::fromUtf8("Vous pouvez maintenant utiliser Orvane"),
                        QSystemTrayIcon::NoIcon, AAC::Reglages::DUREE_BULLE_MS);
     } else if (couleurs || mouvement) {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
-        setIcon(QIcon(QString::fromUtf8(iconeJaune)));
+        setIcon(icone(QString::fromUtf8(iconeJaune)));
         afficheMessage(titre,
                        couleurs ? QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous "
                                                     "devez calibrer le mouvement.")
@@ -198,7 +216,7 @@ void Tray::terminateCalibrate()
     } else {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
-        setIcon(QIcon(QString::fromUtf8(iconeRouge)));
+        setIcon(icone(QString::fromUtf8(iconeRouge)));
         afficheMessage(
             titre,
             QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage."),

@@ -44,6 +44,7 @@ private:
     void createMenuIcon();
     void arreteAcquisition();
     void libere();
+    bool signaleSansBackend();
 
     QAction* startStopAction;
     QAction* calibrateAction;

@@ -1,5 +1,7 @@
 #include "support/TrayItem.h"
 
+#include "Orv/Icones.h"
+
 #include <QDBusArgument>
 #include <QDBusVariant>
 #include <QIcon>
@@ -173,8 +175,9 @@ QString nomIcone(const QImage& image)
     const QImage shown = image.convertToFormat(QImage::Format_ARGB32);
     for (const char* couleur : {"bleue", "verte", "mauve", "jaune", "rouge"}) {
         const QString name = QString::fromLatin1(couleur);
-        // Through a pixmap of that size, as the program's tray and menu make theirs.
-        const QImage reference = QIcon(QStringLiteral(":/images/icone_%1.png").arg(name))
+        // Through a pixmap of that size of the icon the program builds from every drawn size,
+        // as its tray and menu make theirs.
+        const QImage reference = Orv::icone(QStringLiteral(":/images/icone_%1.png").arg(name))
                                      .pixmap(shown.size())
                                      .toImage()
                                      .convertToFormat(QImage::Format_ARGB32);

@@ -53,9 +53,9 @@ private:
     QString path;
 };
 
-// Which of the five tray resources (":/images/icone_<couleur>.png") the image shows, pixel for
-// pixel at its size, as "bleue", "verte", "mauve", "jaune" or "rouge"; "(autre)" for none, and
-// "(aucune)" for a null image.
+// Which of the five tray icons (":/images/icone_<couleur>.png" with its other sizes, as
+// Orv::icone() builds them) the image shows, pixel for pixel at its size, as "bleue", "verte",
+// "mauve", "jaune" or "rouge"; "(autre)" for none, and "(aucune)" for a null image.
 QString nomIcone(const QImage& image);
 
 // The id of the entry with that label, or -1.

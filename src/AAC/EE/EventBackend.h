@@ -25,7 +25,7 @@ enum class Bouton { GAUCHE = 0, DROIT = 1 };
 
 // Where the mouse events go: one implementation per way into the window system's input
 // stream (XTest on X11, uinput under the kernel), plus a recording one for tests. The choice
-// among them is backendParDefaut() in Backends.h.
+// among them is choisit() in Backends.h; backendParDefaut() gives the chosen one.
 class EventBackend {
 public:
     virtual ~EventBackend() = default;

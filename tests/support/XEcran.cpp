@@ -1,56 +1,13 @@
-#include "support/XFenetres.h"
+#include "support/XEcran.h"
 
 #include <QColor>
 #include <QMap>
 #include <QPoint>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QtTest>
 
 #include <cstdlib>
 
 namespace OrvTest {
-
-QByteArray runTool(const QString& program, const QStringList& args, bool* ok, int timeoutMs)
-{
-    QProcess p;
-    p.start(program, args);
-    const bool done = p.waitForFinished(timeoutMs);
-    if (ok)
-        *ok = done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return p.readAllStandardOutput();
-}
-
-QList<XWindow> windows()
-{
-    static const QRegularExpression line(QStringLiteral(
-        R"re(^(\s*)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)):.*?\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)re"));
-    QList<XWindow> list;
-    const QString out = QString::fromLocal8Bit(runTool("xwininfo", {"-root", "-tree"}));
-    int rootIndent = -1;
-    for (const QString& text : out.split('\n')) {
-        const auto m = line.match(text);
-        if (!m.hasMatch())
-            continue;
-        const int indent = int(m.capturedLength(1));
-        if (rootIndent < 0)
-            rootIndent = indent;
-        XWindow w;
-        w.depth = (indent - rootIndent) / 3 + 1;
-        w.id = m.captured(2);
-        w.name = m.captured(3);
-        w.geometry = QRect(m.captured(6).toInt(), m.captured(7).toInt(), m.captured(4).toInt(),
-                           m.captured(5).toInt());
-        list << w;
-    }
-    return list;
-}
-
-bool viewable(const QString& id)
-{
-    return QString::fromLocal8Bit(runTool("xwininfo", {"-id", id}))
-        .contains(QStringLiteral("IsViewable"));
-}
 
 QImage screenshot()
 {
@@ -101,24 +58,6 @@ QString dominantFamily(const QImage& image, const QRect& area, int* count)
     return best;
 }
 
-QList<XWindow> programWindows()
-{
-    QList<XWindow> list;
-    for (const XWindow& w : windows())
-        if (w.name == QLatin1String("orvane") && viewable(w.id))
-            list << w;
-    return list;
-}
-
-XWindow trayIcon()
-{
-    for (const XWindow& w : programWindows())
-        if (w.depth > 1 && w.geometry.top() < 40 && w.geometry.left() > 1000 &&
-            w.geometry.width() <= 48)
-            return w;
-    return XWindow();
-}
-
 void clickAt(const QPoint& p, int button)
 {
     runTool("xdotool", {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()),
@@ -161,9 +100,9 @@ XWindow openTrayMenu(int timeoutMs)
     return menu;
 }
 
-QList<MenuEntry> menuEntries(const QImage& shot, const XWindow& menu)
+QList<MenuRow> menuRows(const QImage& shot, const XWindow& menu)
 {
-    QList<MenuEntry> entries;
+    QList<MenuRow> entries;
     if (shot.isNull())
         return entries;
     const QRect column(menu.geometry.left() + 2, menu.geometry.top() + 2, 28,
@@ -196,7 +135,7 @@ QList<MenuEntry> menuEntries(const QImage& shot, const XWindow& menu)
                 int coloured = 0;
                 const QString f = dominantFamily(
                     shot, QRect(column.left(), first, column.width(), y - first), &coloured);
-                entries << MenuEntry{coloured >= 10 ? f : QStringLiteral("grise"), (first + y) / 2};
+                entries << MenuRow{coloured >= 10 ? f : QStringLiteral("grise"), (first + y) / 2};
             }
             first = -1;
         }
