@@ -2,6 +2,7 @@
 // The camera named by the user: an index, a device node or a video file, and a video file played
 // as a camera, at its own rate, to its end, for tracking and for the preview.
 
+#include "support/Apercu.h"
 #include "support/Clips.h"
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
@@ -273,16 +274,11 @@ private slots:
     void previewPlaysTheClipToItsEnd()
     {
         Kep::Device::setSource(clip10);
-        Kep::Display display;
-        display.resize(160, 120);
-        Kep::Webcam webcam(nullptr);
-        webcam.setDisplay(&display);
-        QStringList rates;
-        connect(&webcam, &Kep::Webcam::updateFPS, this, [&rates](const QString& s) { rates << s; });
-        webcam.changeState();
-        QVERIFY2(webcam.wait(attente), "the preview did not end with the clip");
-        QTRY_COMPARE_WITH_TIMEOUT(rates.size(), 9, attente);
-        const QImage shown = display.copieImage();
+        OrvTest::Apercu apercu(QSize(160, 120));
+        apercu.webcam.changeState();
+        QVERIFY2(apercu.webcam.wait(attente), "the preview did not end with the clip");
+        QTRY_COMPARE_WITH_TIMEOUT(apercu.rates.size(), 9, attente);
+        const QImage shown = apercu.display.copieImage();
         QVERIFY(!shown.isNull());
         // The last frame, turned by a half-turn as the display shows it.
         cv::Mat droite;

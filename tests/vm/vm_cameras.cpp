@@ -6,6 +6,7 @@
 // opens them (Kep::Device with its source), a preview and a tracking run read from them, and
 // the driver goes away during a run at the end.
 
+#include "support/Apercu.h"
 #include "support/Clips.h"
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
@@ -197,18 +198,13 @@ private slots:
     void previewReadsFrames()
     {
         Kep::Device::setSource(QStringLiteral("/dev/video4"));
-        Kep::Display display;
-        display.resize(640, 480);
-        Kep::Webcam webcam(nullptr);
-        webcam.setDisplay(&display);
-        QStringList rates;
-        connect(&webcam, &Kep::Webcam::updateFPS, this, [&rates](const QString& t) { rates << t; });
-        webcam.changeState();
+        OrvTest::Apercu apercu(QSize(640, 480));
+        apercu.webcam.changeState();
         // Over a second of frames: the count has moved past 0.
-        QTRY_VERIFY_WITH_TIMEOUT(rates.size() > 5 && rates.last().toInt() > 0, 60000);
-        webcam.setEtatWebcam(Kep::Tools::ARRET);
-        QVERIFY(webcam.wait(60000));
-        const QImage shown = display.copieImage();
+        QTRY_VERIFY_WITH_TIMEOUT(apercu.rates.size() > 5 && apercu.rates.last().toInt() > 0, 60000);
+        apercu.webcam.setEtatWebcam(Kep::Tools::ARRET);
+        QVERIFY(apercu.webcam.wait(60000));
+        const QImage shown = apercu.display.copieImage();
         QCOMPARE(shown.size(), QSize(640, 480));
         const cv::Mat image = OrvTest::depuisImage(shown);
         cv::Scalar moyenne, ecart;
