@@ -344,6 +344,40 @@ private slots:
         QCOMPARE(console->lines().mid(avant), QStringList{ligne});
     }
 
+    void quietLeavesOutOnlyTheRadiusLine_data()
+    {
+        QTest::addColumn<Classe>("classe");
+        QTest::addColumn<QString>("rayon");
+        QTest::addRow("together: left press") << ENSEMBLE << "Rayon Courant : 20";
+        QTest::addRow("rest: move") << REPOS << "Rayon Courant : 50";
+        QTest::addRow("spread: right press") << ECARTE << "Rayon Courant : 80";
+    }
+
+    // The same tick with and without the switch: the same events and press lines, and the
+    // radius line only without it.
+    void quietLeavesOutOnlyTheRadiusLine()
+    {
+        QFETCH(Classe, classe);
+        QFETCH(QString, rayon);
+        const auto unTick = [&](bool silencieux) {
+            OrvTest::etat3Neuf(&clock);
+            clock.advance(DELAI_CLIC_MS);
+            rec->clear();
+            Etat::setSilencieux(silencieux);
+            tickClasse(classe, C);
+            Etat::setSilencieux(false);
+            const QStringList journal = rec->journal(true);
+            Etat::_LeftDown = Etat::_RightDown = false;
+            return journal;
+        };
+        const QStringList bavard = unTick(false);
+        const QStringList muet = unTick(true);
+        QVERIFY(Etat::silencieux() == false);
+        QVERIFY2(!bavard.isEmpty() && bavard.first() == rayon, qPrintable(bavard.join('|')));
+        QCOMPARE(muet, bavard.mid(1));
+        QVERIFY2(!muet.isEmpty(), "the tick posts its events all the same");
+    }
+
     void classeRayon_data()
     {
         QTest::addColumn<double>("r");

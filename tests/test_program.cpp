@@ -361,14 +361,15 @@ private slots:
                 entries << e.family;
                 rows << e.row;
             }
-            return entries.size() == 4;
+            return entries.size() == 5;
         };
         QVERIFY2(eventually(readEntries), qPrintable(entries.join(' ')));
-        // The disabled Start/Stop entry is drawn grey, then purple, yellow and red.
-        QCOMPARE(entries, QStringList({"grise", "mauve", "jaune", "rouge"}));
+        // The disabled Start/Stop entry is drawn grey, then purple, yellow, the autostart
+        // entry's empty check box (grey: no autostart entry in the test's home) and red.
+        QCOMPARE(entries, QStringList({"grise", "mauve", "jaune", "grise", "rouge"}));
 
         // "&Quitter" ends the program with 0.
-        const QPoint quit(menu.geometry.left() + menu.geometry.width() / 2, rows[3]);
+        const QPoint quit(menu.geometry.left() + menu.geometry.width() / 2, rows[4]);
         runTool("xdotool", {"mousemove", "--sync", QString::number(quit.x()),
                             QString::number(quit.y()), "click", "1"});
         waitForEnd(0);

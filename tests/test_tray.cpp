@@ -5,18 +5,25 @@
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
 #include "support/TrayObserve.h"
+#include "support/TraySuivi.h"
+#include "support/Watchdog.h"
 
+#include "AAC/EE/Etat.h"
 #include "AAC/Reglages.h"
 #include "Kep/Device.h"
 #include "Kep/Enregistreur.h"
+#include "Orv/Donnees.h"
 #include "Orv/Engine.h"
+#include "Orv/Guide.h"
 #include "Orv/MenuWebcam.h"
+#include "Orv/Options.h"
 #include "Orv/Tools.h"
 #include "Orv/Tray.h"
 #include "UI/UIKep.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -27,6 +34,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
+
+#include <QScopeGuard>
 
 #include <atomic>
 #include <memory>
@@ -153,7 +163,22 @@ Kep::Device::CaptureFactory cameraFactory(std::shared_ptr<CameraLog> log)
     };
 }
 
+// The tray with its guide opener in reach, for a guide that is not where it should be.
+class TrayGuide : public TrayObserve {
+public:
+    using Orv::Tray::ouvreGuide;
+};
+
 } // namespace
+
+// Takes the URLs the desktop would open.
+class OuvreUrl : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void ouvre(const QUrl& url) { urls << url; }
+};
 
 class TestTray : public QObject {
     Q_OBJECT
@@ -161,6 +186,9 @@ class TestTray : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> dir;
     QString previousDir;
+    // Each test gets a config folder of its own, for the autostart entry.
+    std::unique_ptr<QTemporaryDir> config;
+    QByteArray previousConfig;
 
     QString colourPath() const { return QDir(dir->path()).filePath(Fichiers::couleurs()); }
     QString movementPath() const { return QDir(dir->path()).filePath(Fichiers::mouvement()); }
@@ -231,6 +259,16 @@ private:
         QCOMPARE(balloonHasPixmap(tip), kind != QSystemTrayIcon::NoIcon);
     }
 
+    static void checkWarning(TrayObserve& tray, const QString& text)
+    {
+        QVERIFY(!tray.messages.isEmpty());
+        const Message& m = tray.messages.last();
+        QCOMPARE(m.titre, QStringLiteral("Orvane"));
+        QCOMPARE(m.texte, text);
+        QCOMPARE(m.icone, QSystemTrayIcon::Warning);
+        QCOMPARE(m.duree, AAC::Reglages::DUREE_BULLE_MS);
+    }
+
 private slots:
     void init()
     {
@@ -239,6 +277,10 @@ private slots:
         QVERIFY(QDir(dir->path()).mkdir(Fichiers::dossierCalibrage()));
         previousDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir->path()));
+        config = std::make_unique<QTemporaryDir>();
+        QVERIFY(config->isValid());
+        previousConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config->path().toLocal8Bit());
     }
 
     void cleanup()
@@ -246,6 +288,8 @@ private slots:
         Kep::Device::setCaptureFactory({});
         QDir::setCurrent(previousDir);
         dir.reset();
+        qputenv("XDG_CONFIG_HOME", previousConfig);
+        config.reset();
     }
 
     void theResourcesAreFiveDistinctIcons()
@@ -271,33 +315,209 @@ private slots:
         QMenu* menu = tray.contextMenu();
         QVERIFY(menu);
         const QList<QAction*> entries = menu->actions();
-        QCOMPARE(entries.size(), 8);
+        // The four entries and the camera's submenu, then the autostart entry between "&Aide"
+        // and "&Quitter".
+        QCOMPARE(entries.size(), 10);
         QCOMPARE(entries[0], action(tray, "startStopAction"));
         QCOMPARE(entries[2], action(tray, "calibrateAction"));
         QCOMPARE(entries[3], webcamEntry(tray));
         QCOMPARE(entries[5], action(tray, "helpAction"));
-        QCOMPARE(entries[7], action(tray, "quitAction"));
-        for (int i : {1, 4, 6})
+        QCOMPARE(entries[7], action(tray, "autostartAction"));
+        QCOMPARE(entries[9], action(tray, "quitAction"));
+        for (int i : {1, 4, 6, 8})
             QVERIFY(entries[i]->isSeparator());
 
         QCOMPARE(entries[2]->text(), QStringLiteral("&Calibrage"));
         QVERIFY(entries[3]->menu() != nullptr);
         QCOMPARE(entries[3]->text(), QStringLiteral("Webcam"));
         QCOMPARE(entries[5]->text(), QStringLiteral("&Aide"));
-        QCOMPARE(entries[7]->text(), QStringLiteral("&Quitter"));
+        QCOMPARE(entries[7]->text(), QString::fromUtf8("Lancer à l'ouverture de session"));
+        QCOMPARE(entries[9]->text(), QStringLiteral("&Quitter"));
         QCOMPARE(nomIcone(entries[0]->icon()), bleue);
         QCOMPARE(nomIcone(entries[2]->icon()), mauve);
         QCOMPARE(nomIcone(entries[5]->icon()), jaune);
-        QCOMPARE(nomIcone(entries[7]->icon()), rouge);
-        QCOMPARE(tray.toolTip(), QStringLiteral("Orvane"));
+        QCOMPARE(nomIcone(entries[9]->icon()), rouge);
+        QVERIFY(entries[7]->isCheckable());
+        QVERIFY(entries[7]->icon().isNull());
         QVERIFY(tray.isVisible());
-
-        // "&Aide" does nothing at all.
-        const int before = tray.messages.size();
-        entries[5]->trigger();
-        QCOMPARE(tray.messages.size(), before);
-        QCOMPARE(visibleWindow(), nullptr);
         checkState(tray, sansTexte, false, true, true, rouge);
+    }
+
+    // The first balloon waits for the tray host to dock the icon, then points at it; shown at
+    // once, it would point at the screen's top-left corner where the undocked icon sits.
+    void firstBalloonPointsAtTheDockedIcon()
+    {
+        setFiles(true, true);
+        TrayObserve tray;
+        tray.start();
+        QCOMPARE(tray.messages.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(balloon() != nullptr, attente);
+        const QRect tip = balloon()->frameGeometry();
+        // trayer sits at the top right of the screen.
+        QRect icon;
+        QTRY_VERIFY_WITH_TIMEOUT((icon = tray.geometry()).isValid() && icon.left() > 1000 &&
+                                     icon.top() < 40,
+                                 attente);
+        // The balloon's arrow touches the icon's centre.
+        QVERIFY2(tip.adjusted(-8, -8, 8, 8).contains(icon.center()),
+                 qPrintable(QStringLiteral("balloon at %1,%2 %3x%4, icon centre %5,%6")
+                                .arg(tip.x())
+                                .arg(tip.y())
+                                .arg(tip.width())
+                                .arg(tip.height())
+                                .arg(icon.center().x())
+                                .arg(icon.center().y())));
+        QVERIFY(!tip.contains(QPoint(0, 0)));
+    }
+
+    // "&Aide" hands the user's guide to the desktop, which opens it in the browser.
+    void helpOpensTheGuide()
+    {
+        OuvreUrl desktop;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "ouvre");
+        TrayObserve tray;
+        tray.start();
+        const int balloons = tray.messages.size();
+        action(tray, "helpAction")->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+        QCOMPARE(desktop.urls.size(), 1);
+        const QUrl url = desktop.urls.first();
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(url, QUrl::fromLocalFile(Orv::cheminGuide()));
+        QCOMPARE(QFileInfo(url.toLocalFile()).fileName(), QStringLiteral("index.html"));
+        QFile guide(url.toLocalFile());
+        QVERIFY(guide.open(QIODevice::ReadOnly));
+        QVERIFY(guide.readAll().contains("<html"));
+        QCOMPARE(tray.messages.size(), balloons);
+        // The entry keeps its name and picture.
+        QCOMPARE(action(tray, "helpAction")->text(), QStringLiteral("&Aide"));
+        QCOMPARE(nomIcone(action(tray, "helpAction")->icon()), jaune);
+    }
+
+    void helpWithoutAGuide_data()
+    {
+        QTest::addColumn<QString>("chemin");
+        QTest::newRow("no guide found") << QString();
+        QTest::newRow("guide removed") << QStringLiteral("/nonexistent/guide/index.html");
+    }
+
+    void helpWithoutAGuide()
+    {
+        QFETCH(QString, chemin);
+        OuvreUrl desktop;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "ouvre");
+        TrayGuide tray;
+        tray.start();
+        const int balloons = tray.messages.size();
+        tray.ouvreGuide(chemin);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(desktop.urls.size(), 0);
+        QCOMPARE(tray.messages.size(), balloons + 1);
+        checkWarning(tray, QString::fromUtf8("Le guide d'utilisation est introuvable : Orvane "
+                                             "n'est peut-être pas installé en entier."));
+    }
+
+    // Without a handler the desktop services of the X11 platform run xdg-open; with none on
+    // PATH the guide cannot be opened and the balloon says where it is. In this order: the
+    // platform remembers the opener once it has found one.
+    void helpThroughXdgOpen()
+    {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QByteArray path = qgetenv("PATH");
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+        qputenv("PATH", bin.path().toLocal8Bit());
+        TrayObserve tray;
+        tray.start();
+        const QString guide = Orv::cheminGuide();
+        QVERIFY(!guide.isEmpty());
+
+        int balloons = tray.messages.size();
+        action(tray, "helpAction")->trigger();
+        QCOMPARE(tray.messages.size(), balloons + 1);
+        checkWarning(tray, QString::fromUtf8("Le guide d'utilisation n'a pas pu être ouvert : "
+                                             "aucun navigateur n'a répondu. Vous le trouverez "
+                                             "ici : ") +
+                               guide);
+
+        // A recording xdg-open: it writes the arguments it was given.
+        const QString recu = bin.filePath(QStringLiteral("recu"));
+        const QString script = bin.filePath(QStringLiteral("xdg-open"));
+        writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + recu.toLocal8Bit() + ".tmp\n" +
+                              "/bin/mv " + recu.toLocal8Bit() + ".tmp " + recu.toLocal8Bit() + "\n");
+        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner));
+        balloons = tray.messages.size();
+        action(tray, "helpAction")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recu), attente);
+        QFile f(recu);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(f.readAll()).trimmed(),
+                 QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded));
+        QCOMPARE(tray.messages.size(), balloons);
+    }
+
+    void autostartEntry_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("no entry") << QString();
+        QTest::newRow("entry already there") << QStringLiteral("entry");
+        QTest::newRow("entry path is a folder") << QStringLiteral("folder");
+        QTest::newRow("autostart folder is a file") << QStringLiteral("file");
+    }
+
+    // The check shows whether the entry is there; choosing it writes or removes the entry, and
+    // a failure leaves the check as the disk is, with a Warning balloon.
+    void autostartEntry()
+    {
+        QFETCH(QString, before);
+        const QString entry = Orv::Donnees::cheminAutostart();
+        QVERIFY2(entry.startsWith(config->path()), qPrintable(entry));
+        if (before == QLatin1String("entry"))
+            QVERIFY(Orv::Donnees::setAutostart(true, QString(), nullptr));
+        if (before == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(entry));
+        if (before == QLatin1String("file")) {
+            QVERIFY(QDir().mkpath(config->path()));
+            writeFile(QFileInfo(entry).absolutePath(), "pas un dossier");
+        }
+        const bool blocked = before == QLatin1String("folder") || before == QLatin1String("file");
+
+        TrayObserve tray;
+        tray.start();
+        QAction* autostart = action(tray, "autostartAction");
+        QVERIFY(autostart && autostart->isCheckable() && autostart->isEnabled());
+        const bool on = before == QLatin1String("entry");
+        QCOMPARE(autostart->isChecked(), on);
+        const int balloons = tray.messages.size();
+
+        autostart->trigger();
+        if (blocked) {
+            QVERIFY(!autostart->isChecked());
+            QVERIFY(!QFileInfo(entry).isFile());
+            QCOMPARE(tray.messages.size(), balloons + 1);
+            QCOMPARE(tray.messages.last().icone, QSystemTrayIcon::Warning);
+            QVERIFY2(tray.messages.last().texte.startsWith(QStringLiteral("Le ")),
+                     qPrintable(tray.messages.last().texte));
+            return;
+        }
+        QCOMPARE(autostart->isChecked(), !on);
+        QCOMPARE(QFileInfo(entry).isFile(), !on);
+        QCOMPARE(tray.messages.size(), balloons);
+        if (!on) {
+            QFile f(entry);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(f.readAll());
+            QVERIFY2(text.contains(QStringLiteral("--quiet")), qPrintable(text));
+            QVERIFY2(text.contains(QCoreApplication::applicationFilePath()), qPrintable(text));
+        }
+
+        // Written or removed behind the tray's back: the check follows when the menu opens.
+        QVERIFY(Orv::Donnees::setAutostart(on, QString(), nullptr));
+        QCOMPARE(autostart->isChecked(), !on);
+        emit tray.contextMenu()->aboutToShow();
+        QCOMPARE(autostart->isChecked(), on);
     }
 
     void startUpChecksTheFiles_data()
@@ -310,6 +530,7 @@ private slots:
         QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("tooltip");
 
         const QString ready = QString::fromUtf8("Vous pouvez maintenant utiliser Orvane");
         const QString needMovement = QString::fromUtf8(
@@ -319,15 +540,23 @@ private slots:
         const QString needBoth =
             QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage.");
         QTest::newRow("both files") << true << true << false << QStringLiteral("&Start") << true
-                                    << bleue << ready << int(QSystemTrayIcon::NoIcon);
+                                    << bleue << ready << int(QSystemTrayIcon::NoIcon)
+                                    << QString::fromUtf8("Orvane — prêt");
         QTest::newRow("colour only") << true << false << false << sansTexte << false << jaune
-                                     << needMovement << int(QSystemTrayIcon::Warning);
+                                     << needMovement << int(QSystemTrayIcon::Warning)
+                                     << QString::fromUtf8("Orvane — calibrage du mouvement à faire");
         QTest::newRow("movement only") << false << true << false << sansTexte << false << jaune
-                                       << needColour << int(QSystemTrayIcon::Warning);
+                                       << needColour << int(QSystemTrayIcon::Warning)
+                                       << QString::fromUtf8("Orvane — calibrage des couleurs à faire");
         QTest::newRow("no file") << false << false << false << sansTexte << false << rouge
-                                 << needBoth << int(QSystemTrayIcon::Information);
+                                 << needBoth << int(QSystemTrayIcon::Information)
+                                 << QString::fromUtf8(
+                                        "Orvane — calibrage des couleurs et du mouvement à faire");
         QTest::newRow("no directory") << false << false << true << sansTexte << false << rouge
-                                      << needBoth << int(QSystemTrayIcon::Information);
+                                      << needBoth << int(QSystemTrayIcon::Information)
+                                      << QString::fromUtf8(
+                                             "Orvane — calibrage des couleurs et du mouvement à "
+                                             "faire");
     }
 
     void startUpChecksTheFiles()
@@ -340,6 +569,7 @@ private slots:
         QFETCH(QString, icon);
         QFETCH(QString, message);
         QFETCH(int, kind);
+        QFETCH(QString, tooltip);
 
         setFiles(colour, movement);
         if (noDirectory)
@@ -350,11 +580,13 @@ private slots:
         QVERIFY(!tray.isVisible());
         QVERIFY(tray.messages.isEmpty());
         checkState(tray, sansTexte, true, true, true, QStringLiteral("(none)"));
+        QCOMPARE(tray.toolTip(), QStringLiteral("Orvane"));
 
         tray.start();
         QVERIFY(tray.isVisible());
         QCOMPARE(tray.messages.size(), 1);
         checkState(tray, text, startEnabled, true, true, icon);
+        QCOMPARE(tray.toolTip(), tooltip);
         QCOMPARE(nomIcone(action(tray, "startStopAction")->icon()), bleue);
         checkBalloon(tray, message, QSystemTrayIcon::MessageIcon(kind));
     }
@@ -380,9 +612,11 @@ private slots:
         QAction* startStop = action(tray, "startStopAction");
         const int balloons = tray.messages.size();
 
+        QCOMPARE(tray.toolTip(), QString::fromUtf8("Orvane — prêt"));
         startStop->trigger();
         checkState(tray, QStringLiteral("&Stop"), true, false, true, verte);
         QCOMPARE(nomIcone(startStop->icon()), verte);
+        QCOMPARE(tray.toolTip(), QString::fromUtf8("Orvane — suivi en cours"));
         // The capture thread opens the camera and keeps reading frames.
         QTRY_VERIFY_WITH_TIMEOUT(log->reads.load() >= 3, attente);
         QCOMPARE(log->opened(), 1);
@@ -400,6 +634,7 @@ private slots:
         checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
         QCOMPARE(nomIcone(startStop->icon()), bleue);
         QCOMPARE(tray.messages.size(), balloons);
+        QCOMPARE(tray.toolTip(), QString::fromUtf8("Orvane — prêt"));
 
         setFiles(true, true);
         const int readsBefore = log->reads.load();
@@ -490,9 +725,11 @@ private slots:
         const bool startEnabled = startStop->isEnabled();
         const QList<Message> before = tray.messages;
         QCOMPARE(before.size(), 1);
+        const QString tooltip = tray.toolTip();
 
         action(tray, "calibrateAction")->trigger();
         checkState(tray, text, false, false, false, icon);
+        QCOMPARE(tray.toolTip(), QString::fromUtf8("Orvane — calibrage en cours"));
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindow() != nullptr, attente);
         QPointer<UIKep> window = visibleWindow();
         QVERIFY(window->isWindow());
@@ -504,6 +741,7 @@ private slots:
         QVERIFY(window);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), attente);
         checkState(tray, text, startEnabled, true, true, icon);
+        QCOMPARE(tray.toolTip(), tooltip);
         QCOMPARE(tray.messages.size(), 2);
         checkBalloon(tray, before[0].texte, before[0].icone);
     }
@@ -562,6 +800,41 @@ private slots:
         QVERIFY(second);
         checkState(tray, sansTexte, false, true, true, jaune);
         QCOMPARE(tray.messages.size(), 3);
+    }
+
+    void quietOptionKeepsTheTickLinesOff_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("from a terminal") << false;
+        QTest::newRow("--quiet") << true;
+    }
+
+    // The engine reads --quiet once at start-up; a tracking run then moves the pointer with or
+    // without the per-tick radius line, and prints its start-up lines either way.
+    void quietOptionKeepsTheTickLinesOff()
+    {
+        QFETCH(bool, quiet);
+        {
+            Orv::Options options;
+            options.silencieux = quiet;
+            Orv::Engine engine(options);
+        }
+        OrvTest::Suivi s;
+        QVERIFY(s.pret());
+        s.startStop->trigger();
+        QVERIFY(s.suit());
+        QTRY_VERIFY_WITH_TIMEOUT(s.events.count() >= 5, attente);
+        s.startStop->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
+        AAC::EE::Etat::setSilencieux(false);
+
+        QCOMPARE(s.lignes(QStringLiteral("Resolution Ecran : ")), 1);
+        QCOMPARE(s.lignes(QStringLiteral("Coefficient : ")), 1);
+        const int rayons = s.lignes(QStringLiteral("Rayon Courant : "));
+        if (quiet)
+            QCOMPARE(rayons, 0);
+        else
+            QVERIFY2(rayons >= 5, qPrintable(QString::number(rayons)));
     }
 
     // Leaving while tracking runs, through "&Quitter" (the event loop ends) or by deleting the

@@ -181,7 +181,8 @@ private slots:
             QTest::qWaitFor([&] { return !(windows = calibrationWindows()).isEmpty(); }, attente),
             "no calibration window on screen");
         QCOMPARE(windows.size(), 1);
-        // While it is open nothing but "&Aide" can be chosen; the icon keeps its colour.
+        // While it is open nothing but "&Aide" and the autostart entry can be chosen; the icon
+        // keeps its colour.
         const QString startLabel = etat.menu[0].section(' ', 0, 0);
         CHECK_STATE(item, etat.icon, menuOf(startLabel, false, "bleue", false, true, false));
 

@@ -79,7 +79,8 @@ private slots:
         QVERIFY2(QTest::qWaitFor([] { return !calibrationWindows().isEmpty(); }, attente),
                  "the compositor was shown no calibration window");
         QCOMPARE(calibrationWindows().size(), 1);
-        // The tray knows the window is open: nothing but "&Aide" can be chosen.
+        // The tray knows the window is open: nothing but "&Aide" and the autostart entry can
+        // be chosen.
         CHECK_STATE(item, "jaune", menuOf(blank, false, "bleue", false, true, false));
     }
 

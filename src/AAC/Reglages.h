@@ -35,6 +35,9 @@ constexpr long long DELAI_CLIC_MS = 1500;
 
 // Tray: how long a balloon message shows, in ms.
 constexpr int DUREE_BULLE_MS = 5000;
+// Tray: how long a balloon waits for the tray host to dock the icon, in ms. Some trays
+// (StatusNotifier) never tell where the icon is; their balloons are shown after this.
+constexpr int ATTENTE_BULLE_MS = 3000;
 
 } // namespace Reglages
 } // namespace AAC

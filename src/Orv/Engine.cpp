@@ -6,6 +6,7 @@
 #include "Orv/Tray.h"
 
 #include "AAC/EE/Backends.h"
+#include "AAC/EE/Etat.h"
 
 namespace Orv {
 
@@ -17,6 +18,8 @@ Engine::Engine(const Options& options) : options_(options)
     AAC::EE::installeChoix(options.backend);
     Kep::Device::setSource(MenuWebcam::sourceDemarrage(options_.camera));
     Kep::Enregistreur::setFichier(options_.enregistrement);
+    // Before any tracking run can start its controller.
+    AAC::EE::Etat::setSilencieux(options_.silencieux);
     tray = new Tray();
 }
 

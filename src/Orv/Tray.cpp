@@ -4,6 +4,8 @@
 #include "AAC/EE/Backends.h"
 #include "AAC/EE/Events.h"
 #include "AAC/Reglages.h"
+#include "Orv/Donnees.h"
+#include "Orv/Guide.h"
 #include "Orv/Icones.h"
 #include "Orv/MenuWebcam.h"
 #include "Orv/Tools.h"
@@ -11,10 +13,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
+#include <QUrl>
 
 #include <cstdlib>
 
@@ -26,6 +31,20 @@ const char* const iconeVerte = ":/images/icone_verte.png";
 const char* const iconeMauve = ":/images/icone_mauve.png";
 const char* const iconeJaune = ":/images/icone_jaune.png";
 const char* const iconeRouge = ":/images/icone_rouge.png";
+
+const char* const titreBulle = "Orvane";
+
+// The tooltip's word on the calibration after a check: which one is still to be done.
+QString etatCalibrage(bool couleurs, bool mouvement)
+{
+    if (couleurs && mouvement)
+        return QString::fromUtf8("prêt");
+    if (couleurs)
+        return QString::fromUtf8("calibrage du mouvement à faire");
+    if (mouvement)
+        return QString::fromUtf8("calibrage des couleurs à faire");
+    return QString::fromUtf8("calibrage des couleurs et du mouvement à faire");
+}
 } // namespace
 
 Tray::Tray() : QSystemTrayIcon(nullptr)
@@ -61,13 +80,42 @@ void Tray::start()
 void Tray::afficheMessage(const QString& titre, const QString& message,
                           QSystemTrayIcon::MessageIcon icone, int duree)
 {
-    showMessage(titre, message, icone, duree);
+    // The wait is counted from the first balloon that had to wait, so a run of them cannot
+    // hold the last one back for ever.
+    if (bulles.isEmpty())
+        attenteBulle.start();
+    bulles.append({titre, message, icone, duree});
+    montreBulle();
+}
+
+void Tray::montreBulle()
+{
+    if (bulles.isEmpty())
+        return;
+    // Until the tray host has docked it, an XEmbed icon is an unmapped window at the
+    // screen's origin, and a balloon shown then points there.
+    const QRect ici = geometry();
+    const bool place = ici.isValid() && ici.topLeft() != QPoint(0, 0);
+    if (!place && attenteBulle.elapsed() < AAC::Reglages::ATTENTE_BULLE_MS) {
+        // Nothing announces the docking: look again shortly.
+        if (!sondeBulle.isActive())
+            sondeBulle.start();
+        return;
+    }
+    sondeBulle.stop();
+    // In order, as they came: a notification server keeps each, a drawn balloon the last.
+    const QList<Bulle> enAttente = bulles;
+    bulles.clear();
+    for (const Bulle& b : enAttente)
+        showMessage(b.titre, b.message, b.icone, b.duree);
 }
 
 void Tray::initVariables()
 {
     calibrationWindow = nullptr;
     acquisition = nullptr;
+    sondeBulle.setInterval(50);
+    connect(&sondeBulle, &QTimer::timeout, this, &Tray::montreBulle);
 }
 
 void Tray::createActions()
@@ -91,6 +139,18 @@ void Tray::createActions()
     quitAction->setObjectName(QStringLiteral("quitAction"));
     quitAction->setIcon(icone(QString::fromUtf8(iconeRouge)));
     connect(quitAction, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit);
+
+    createAutostartAction();
+}
+
+void Tray::createAutostartAction()
+{
+    autostartAction = new QAction(QString::fromUtf8("Lancer à l'ouverture de session"), this);
+    autostartAction->setObjectName(QStringLiteral("autostartAction"));
+    autostartAction->setCheckable(true);
+    autostartAction->setChecked(Donnees::autostartActif());
+    // triggered, not toggled: only the user's choice writes the entry, never setChecked.
+    connect(autostartAction, &QAction::triggered, this, &Tray::autostart);
 }
 
 void Tray::createMenuIcon()
@@ -107,7 +167,12 @@ void Tray::createMenuIcon()
     trayMenu->addSeparator();
     trayMenu->addAction(helpAction);
     trayMenu->addSeparator();
+    trayMenu->addAction(autostartAction);
+    trayMenu->addSeparator();
     trayMenu->addAction(quitAction);
+    // The entry may have been added or removed by hand, or by another session, meanwhile.
+    connect(trayMenu, &QMenu::aboutToShow, this,
+            [this] { autostartAction->setChecked(Donnees::autostartActif()); });
     setContextMenu(trayMenu);
     setToolTip(QString::fromUtf8("Orvane"));
     connect(this, &QSystemTrayIcon::activated, this, &Tray::iconActivated);
@@ -124,6 +189,7 @@ void Tray::startstop()
         setIcon(icone(QString::fromUtf8(iconeVerte)));
         startStopAction->setIcon(icone(QString::fromUtf8(iconeVerte)));
         running = true;
+        montreEtat(QString::fromUtf8("suivi en cours"));
         if (acquisition)
             delete acquisition;
         acquisition = new AAC::Acquisition();
@@ -138,6 +204,7 @@ void Tray::startstop()
         setIcon(icone(QString::fromUtf8(iconeBleue)));
         startStopAction->setIcon(icone(QString::fromUtf8(iconeBleue)));
         running = false;
+        montreEtat(QString::fromUtf8("prêt"));
         arreteAcquisition();
     }
 }
@@ -176,6 +243,7 @@ void Tray::calibrate()
     calibrateAction->setEnabled(false);
     startStopAction->setEnabled(false);
     quitAction->setEnabled(false);
+    montreEtat(QString::fromUtf8("calibrage en cours"));
     if (calibrationWindow)
         delete calibrationWindow;
     calibrationWindow = new UIKep(nullptr);
@@ -183,7 +251,43 @@ void Tray::calibrate()
     calibrationWindow->show();
 }
 
-void Tray::help() {}
+void Tray::help()
+{
+    ouvreGuide(Orv::cheminGuide());
+}
+
+void Tray::ouvreGuide(const QString& chemin)
+{
+    const QString titre = QString::fromUtf8(titreBulle);
+    if (chemin.isEmpty() || !QFileInfo(chemin).isFile()) {
+        afficheMessage(titre,
+                       QString::fromUtf8("Le guide d'utilisation est introuvable : Orvane n'est "
+                                         "peut-être pas installé en entier."),
+                       QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(chemin)))
+        afficheMessage(titre,
+                       QString::fromUtf8("Le guide d'utilisation n'a pas pu être ouvert : aucun "
+                                         "navigateur n'a répondu. Vous le trouverez ici : %1")
+                           .arg(chemin),
+                       QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
+}
+
+void Tray::autostart(bool actif)
+{
+    QString erreur;
+    if (!Donnees::setAutostart(actif, Orv::Tools::Fichiers::racine(), &erreur))
+        afficheMessage(QString::fromUtf8(titreBulle), erreur, QSystemTrayIcon::Warning,
+                       AAC::Reglages::DUREE_BULLE_MS);
+    // The check shows what is on disk, whatever happened.
+    autostartAction->setChecked(Donnees::autostartActif());
+}
+
+void Tray::montreEtat(const QString& etat)
+{
+    setToolTip(QString::fromUtf8("Orvane — ") + etat);
+}
 
 void Tray::iconActivated(QSystemTrayIcon::ActivationReason) {}
 
@@ -222,6 +326,7 @@ void Tray::terminateCalibrate()
             QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage."),
             QSystemTrayIcon::Information, AAC::Reglages::DUREE_BULLE_MS);
     }
+    montreEtat(etatCalibrage(couleurs, mouvement));
     quitAction->setEnabled(true);
 }
 

@@ -132,6 +132,10 @@ QStringList menuOf(const QString& startLabel, bool startEnabled, const QString& 
             QStringLiteral("-"),
             line(QStringLiteral("_Aide"), helpEnabled, QStringLiteral("jaune")),
             QStringLiteral("-"),
+            // The autostart entry has no picture and can always be chosen.
+            line(QString::fromUtf8("Lancer à l'ouverture de session"), true,
+                 QStringLiteral("(aucune)")),
+            QStringLiteral("-"),
             line(QStringLiteral("_Quitter"), quitEnabled, QStringLiteral("rouge"))};
 }
 

@@ -4,6 +4,7 @@
 #include "AAC/EE/Events.h"
 #include "AAC/Reglages.h"
 
+#include <atomic>
 #include <cmath>
 #include <iostream>
 
@@ -48,6 +49,21 @@ qint64 Chronometre::elapsed() const
 
 bool Etat::_LeftDown = false;
 bool Etat::_RightDown = false;
+
+namespace {
+// Read by the controller thread at every tick.
+std::atomic<bool> sansRayon{false};
+} // namespace
+
+void Etat::setSilencieux(bool silencieux)
+{
+    sansRayon = silencieux;
+}
+
+bool Etat::silencieux()
+{
+    return sansRayon;
+}
 
 Etat1* Etat1::_instance = nullptr;
 Etat2* Etat2::_instance = nullptr;
@@ -125,7 +141,8 @@ Etat3::Classe Etat3::classeRayon(double r, double rayonGauche, double rayonDroit
 Etat3::Classe Etat3::rayon(AAC::Controller* controller)
 {
     const double r = calcul_rayon(controller);
-    std::cout << "Rayon Courant : " << r << std::endl;
+    if (!sansRayon)
+        std::cout << "Rayon Courant : " << r << std::endl;
     return classeRayon(r, controller->getRayonGauche(), controller->getRayonDroit());
 }
 

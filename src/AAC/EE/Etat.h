@@ -53,6 +53,12 @@ public:
     // Whether the program holds the left or right button down, for the whole process.
     static bool _LeftDown;
     static bool _RightDown;
+
+    // Keeps the per-tick radius line off (about 95 a second while tracking): set once at
+    // start-up for a program nobody reads, as a session's autostart entry starts it. The
+    // other lines stay.
+    static void setSilencieux(bool silencieux);
+    static bool silencieux();
 };
 
 class Etat1 : public Etat {
