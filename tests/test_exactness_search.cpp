@@ -44,6 +44,15 @@ Picture picture(const QString& name)
         return fromScene(OrvTest::ledScene(160, 120, 4));
     if (name == "glove, large")
         return fromScene(OrvTest::ledScene(640, 480, 9));
+    // Sensor noise as a webcam gives indoors: every channel holds many more values.
+    if (name == "glove, noise 2")
+        return fromScene(OrvTest::ledScene(160, 120, 5, cv::Point(), 2.0));
+    if (name == "glove, noise 5")
+        return fromScene(OrvTest::ledScene(160, 120, 6, cv::Point(), 5.0));
+    if (name == "glove, large, noise 5")
+        return fromScene(OrvTest::ledScene(640, 480, 11, cv::Point(), 5.0));
+    if (name == "glove, clean")
+        return fromScene(OrvTest::ledScene(160, 120, 3, cv::Point(), 0.0));
     if (name == "noise") {
         OrvTest::LedScene s;
         s.frame = OrvTest::noiseFrame(80, 60, 6);
@@ -125,6 +134,8 @@ class TestExactnessSearch : public QObject {
 private slots:
     void countsEqualInRange_data();
     void countsEqualInRange();
+    void slicesCountEveryRedInterval_data();
+    void slicesCountEveryRedInterval();
     void indexKeepsWithinBudget();
     void runEqualsReferenceRun_data();
     void runEqualsReferenceRun();
@@ -134,10 +145,12 @@ void TestExactnessSearch::countsEqualInRange_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<Comptage::Methode>("method");
-    for (const char* name : {"glove", "noise", "framed 0..255", "one colour", "overlapping"}) {
+    for (const char* name : {"glove", "glove, clean", "glove, noise 2", "glove, noise 5", "noise",
+                             "framed 0..255", "one colour", "overlapping"}) {
         QTest::addRow("%s, cheapest", name) << QString(name) << Comptage::AUCUNE;
         QTest::addRow("%s, table", name) << QString(name) << Comptage::TABLE;
         QTest::addRow("%s, bits", name) << QString(name) << Comptage::BITS;
+        QTest::addRow("%s, slices", name) << QString(name) << Comptage::TRANCHES;
     }
 }
 
@@ -174,6 +187,58 @@ void TestExactnessSearch::countsEqualInRange()
     }
 }
 
+void TestExactnessSearch::slicesCountEveryRedInterval_data()
+{
+    QTest::addColumn<int>("reds");
+    // Around the cuts every BLOC red values: just below, on and just above one, two and three
+    // of them, and every byte value.
+    for (int reds : {1, Comptage::BLOC - 1, Comptage::BLOC, Comptage::BLOC + 1, 2 * Comptage::BLOC,
+                     3 * Comptage::BLOC + 5, 256})
+        QTest::addRow("%d red values", reds) << reds;
+}
+
+// A count by slices takes the nearer cut at each end of the red interval, or none; every red
+// interval, whatever the ends, must give the count of cv::inRange.
+void TestExactnessSearch::slicesCountEveryRedInterval()
+{
+    QFETCH(int, reds);
+    const int n = 1500;
+    cv::Mat sample(1, n, CV_8UC3);
+    std::mt19937 gen(static_cast<unsigned>(reds));
+    const int pasRouge = reds == 256 ? 1 : 255 / reds;
+    for (int i = 0; i < n; ++i) {
+        // Every red value at least once; green and blue in clusters, as colours are.
+        const int r = (i < reds ? i : int(gen() % unsigned(reds))) * pasRouge;
+        const int centre = 40 + 60 * int(gen() % 3u);
+        sample.at<cv::Vec3b>(0, i) = cv::Vec3b(uchar(centre + int(gen() % 30u)),
+                                               uchar(centre / 2 + int(gen() % 50u)), uchar(r));
+    }
+    Comptage index;
+    QVERIFY(index.construit(sample, size_t(64) << 20, 9005, Comptage::TRANCHES));
+    QCOMPARE(index.getMethode(), Comptage::TRANCHES);
+    QCOMPARE(index.memoire(), Comptage::memoireTranches(sample));
+
+    const int top = (reds - 1) * pasRouge;
+    const Comptage::Plage autres[][2] = {{{0, 255}, {0, 255}}, {{50, 120}, {45, 90}}};
+    for (const auto& gb : autres)
+        for (int a = -1; a <= top + 2; ++a)
+            for (int b = a - 1; b <= top + 2; ++b) {
+                cv::Mat mask;
+                cv::inRange(sample, cv::Scalar(gb[1].bas, gb[0].bas, a),
+                            cv::Scalar(gb[1].haut, gb[0].haut, b), mask);
+                const std::uint32_t expected = std::uint32_t(cv::countNonZero(mask));
+                const std::uint32_t fast = index.compte({a, b}, gb[0], gb[1]);
+                if (fast != expected)
+                    QFAIL(qPrintable(QStringLiteral("red %1..%2, green %3..%4: %5 instead of %6")
+                                         .arg(a)
+                                         .arg(b)
+                                         .arg(gb[0].bas)
+                                         .arg(gb[0].haut)
+                                         .arg(fast)
+                                         .arg(expected)));
+            }
+}
+
 void TestExactnessSearch::indexKeepsWithinBudget()
 {
     const Picture p = picture("noise");
@@ -203,7 +268,8 @@ void TestExactnessSearch::runEqualsReferenceRun_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<TYPE_HEURISTIQUE>("mode");
     QTest::addColumn<int>("zoom");
-    for (const char* name : {"glove", "noise", "framed 0..255", "one colour", "overlapping"}) {
+    for (const char* name : {"glove", "glove, noise 2", "glove, noise 5", "glove, large, noise 5",
+                             "noise", "framed 0..255", "one colour", "overlapping"}) {
         QTest::addRow("%s, large", name) << QString(name) << Kep::Tools::LARGE << 1;
         QTest::addRow("%s, fine", name) << QString(name) << Kep::Tools::FINE << 1;
     }

@@ -1,4 +1,5 @@
 #include "support/Candidates.h"
+#include "support/Scenes.h"
 #include "support/TestMain.h"
 
 #include "Kep/Mesure.h"
@@ -75,6 +76,8 @@ private slots:
     void redAbove255AcceptsNothing();
     void fastCountsEqualDirectCounts_data();
     void fastCountsEqualDirectCounts();
+    void noisyOutsideCountedBySlices_data();
+    void noisyOutsideCountedBySlices();
 };
 
 void TestMeasure::rectanglesToPicture_data()
@@ -117,7 +120,8 @@ void TestMeasure::samplesAndBornes()
         for (int x = 0; x < 6; ++x)
             img.setPixel(x, y, qRgb(10 + x * 30 + y, 100 + y * 20, 250 - x * 10 - y));
     const QRect rects[3] = {QRect(0, 0, 2, 2), QRect(1, 1, 2, 2), QRect(5, 3, 1, 1)};
-    for (Mesure::Methode method : {Mesure::REFERENCE, Mesure::HISTOGRAMME, Mesure::BITS}) {
+    for (Mesure::Methode method :
+         {Mesure::REFERENCE, Mesure::HISTOGRAMME, Mesure::BITS, Mesure::TRANCHES}) {
         Mesure m;
         m.prepare(img, rects, method);
         QCOMPARE(m.getMethode(), method);
@@ -240,7 +244,8 @@ void TestMeasure::redAbove255AcceptsNothing()
         img.setPixel(x, 3, qRgb(255, 0, 0));
     const QRect rects[3] = {QRect(0, 0, 4, 4), QRect(6, 0, 4, 4), QRect(12, 0, 4, 4)};
     const Individu above = candidate({256, 300}, {0, 255}, {0, 255});
-    for (Mesure::Methode method : {Mesure::REFERENCE, Mesure::HISTOGRAMME, Mesure::BITS}) {
+    for (Mesure::Methode method :
+         {Mesure::REFERENCE, Mesure::HISTOGRAMME, Mesure::BITS, Mesure::TRANCHES}) {
         Mesure m;
         m.prepare(img, rects, method);
         double h[4];
@@ -322,6 +327,15 @@ void TestMeasure::fastCountsEqualDirectCounts_data()
     QTest::newRow("full size picture")
         << noise(640, 480, 13) << QRect(100, 100, 30, 30) << QRect(300, 200, 25, 20)
         << QRect(500, 400, 20, 20) << Mesure::AUTO << Mesure::AUTO;
+
+    // A webcam picture of the glove with sensor noise, counted by slices of red values.
+    const OrvTest::LedScene glove = OrvTest::ledScene(320, 240, 3, cv::Point(), 5.0);
+    for (auto method : {Mesure::AUTO, Mesure::TRANCHES})
+        QTest::addRow("glove with sensor noise %s", method == Mesure::AUTO ? "auto" : "slices")
+            << OrvTest::toImage(glove.frame) << glove.rects[0] << glove.rects[1] << glove.rects[2]
+            << method << (method == Mesure::AUTO ? Mesure::AUTO : Mesure::TRANCHES);
+    QTest::newRow("noise, slices wanted")
+        << random << a << b << c << Mesure::TRANCHES << Mesure::TRANCHES;
 }
 
 // Every count of the fast method equals the direct one, candidate by candidate.
@@ -362,6 +376,36 @@ void TestMeasure::fastCountsEqualDirectCounts()
     // Some candidates must take part of each sample for the comparison to mean something.
     for (int s = 0; s < 4; ++s)
         QVERIFY(partial[s] || m.getTaille(s) == 0);
+}
+
+void TestMeasure::noisyOutsideCountedBySlices_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("sigma");
+    QTest::newRow("640x480, sigma 2") << QSize(640, 480) << 2.0;
+    QTest::newRow("640x480, sigma 5") << QSize(640, 480) << 5.0;
+    QTest::newRow("1920x1080, sigma 5") << QSize(1920, 1080) << 5.0;
+}
+
+// Sensor noise spreads the outside pixels over millions of colour cells: the table of
+// cumulative counts would grow with the cube of the distinct values, the slices only with the
+// pixels, so the cheapest index there is the slices.
+void TestMeasure::noisyOutsideCountedBySlices()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, sigma);
+    const OrvTest::LedScene glove =
+        OrvTest::ledScene(size.width(), size.height(), 8, cv::Point(), sigma);
+    Mesure m;
+    m.prepare(OrvTest::toImage(glove.frame), glove.rects);
+    QCOMPARE(m.getMethode(3), Mesure::TRANCHES);
+    // Still the counts of the direct walk, for the search's own candidates.
+    for (const Individu& c : candidates(m, 5)) {
+        double fast[4], direct[4];
+        m.compte(c, fast);
+        m.compteReference(c, direct);
+        QCOMPARE(fast[3], direct[3]);
+    }
 }
 
 ORVANE_TEST_MAIN(TestMeasure)

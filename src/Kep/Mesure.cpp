@@ -1,5 +1,7 @@
 #include "Kep/Mesure.h"
 
+#include "Kep/Seuil.h"
+
 #include <opencv2/core.hpp>
 
 #include <algorithm>
@@ -13,7 +15,7 @@ namespace {
 
 // The number of candidates a search run scores, to weigh the building of an index against
 // the counts it will make.
-constexpr long long COMPTES = 50 + 199 * 45;
+constexpr long long COMPTES = Seuil::EVALUATIONS;
 
 int bornee(int v, int lo, int hi)
 {
@@ -67,6 +69,7 @@ void Mesure::libere()
 {
     for (cv::Mat& m : echantillons)
         m.release();
+    pixels.libere();
     for (int& t : tailles)
         t = 0;
     for (QPoint& b : bornes)
@@ -84,6 +87,8 @@ Mesure::Methode Mesure::getMethode(int sample) const
         return HISTOGRAMME;
     case Comptage::BITS:
         return BITS;
+    case Comptage::TRANCHES:
+        return TRANCHES;
     default:
         return REFERENCE;
     }
@@ -126,11 +131,19 @@ void Mesure::prepare(const QImage& picture, const QRect rects[3], Methode wanted
                         aire(r[0] & r[2]) - aire(r[1] & r[2]) + aire(r[0] & r[1] & r[2]);
     tailles[3] = W * H - reunion;
 
+    // All four samples in one zone of their own, in this order.
+    if (!pixels.alloue(size_t(tailles[0] + tailles[1] + tailles[2] + tailles[3]) * 3)) {
+        // Without memory for its pixels the picture cannot be measured: nothing in range.
+        libere();
+        return;
+    }
     uchar* out[4];
+    uchar* suite = static_cast<uchar*>(pixels.data());
     for (int s = 0; s < 4; ++s) {
         if (tailles[s] > 0)
-            echantillons[s] = cv::Mat(1, tailles[s], CV_8UC3, cv::Scalar::all(0));
-        out[s] = echantillons[s].empty() ? nullptr : echantillons[s].ptr<uchar>(0);
+            echantillons[s] = cv::Mat(1, tailles[s], CV_8UC3, suite);
+        out[s] = echantillons[s].empty() ? nullptr : suite;
+        suite += size_t(tailles[s]) * 3;
     }
 
     // Row by row, the columns where the rectangles begin and end cut the row into runs of
@@ -191,6 +204,7 @@ void Mesure::prepare(const QImage& picture, const QRect rects[3], Methode wanted
     size_t reste = LIMITE;
     const Comptage::Methode forcee = wanted == HISTOGRAMME ? Comptage::TABLE
                                      : wanted == BITS      ? Comptage::BITS
+                                     : wanted == TRANCHES  ? Comptage::TRANCHES
                                                            : Comptage::AUCUNE;
     for (int s : ordre) {
         if (tailles[s] == 0)

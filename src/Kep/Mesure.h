@@ -19,13 +19,15 @@ namespace Kep {
 //
 // Counting a candidate directly walks every pixel of the picture (four cv::inRange). The
 // search scores about nine thousand candidates, so the preparation also indexes each sample
-// (Comptage): a table of cumulative counts over the colours it holds, or cumulative bit sets,
-// whichever costs less for it. Both give the same counts as the direct walk for every
-// candidate; a sample whose index would not fit in memory is counted directly.
+// (Comptage): a table of cumulative counts over the colours it holds, tables per red value
+// (what a noisy picture needs), or cumulative bit sets, whichever costs less for it. All give
+// the same counts as the direct walk for every candidate; a sample whose index would not fit
+// in memory is counted directly.
 class Mesure {
 public:
-    // HISTOGRAMME is the table of cumulative counts, BITS the bit sets.
-    enum Methode { AUTO, REFERENCE, HISTOGRAMME, BITS };
+    // HISTOGRAMME is the table of cumulative counts, BITS the bit sets, TRANCHES the tables
+    // per red value (Comptage).
+    enum Methode { AUTO, REFERENCE, HISTOGRAMME, BITS, TRANCHES };
 
     // Extra memory the indexes of one preparation may take together.
     static constexpr size_t LIMITE = size_t(96) << 20;
@@ -70,6 +72,9 @@ public:
 private:
     double compteEchantillon(int sample, const Kep::Tools::Individu& candidate) const;
 
+    // The samples' pixels, returned to the system at the end of a run rather than kept in the
+    // allocator's pools.
+    Comptage::Zone pixels;
     cv::Mat echantillons[4];
     int tailles[4] = {0, 0, 0, 0};
     QPoint bornes[3];

@@ -14,11 +14,11 @@ using Kep::Tools::Individu;
 using Kep::Tools::Population;
 
 namespace {
-constexpr int N = 50;
-constexpr int E = N / 10;
+constexpr int N = Seuil::POPULATION;
+constexpr int E = Seuil::ELITE;
 constexpr int M = 30 * N / 100;
 constexpr int X = 60 * N / 100;
-constexpr int G = 200;
+constexpr int G = Seuil::GENERATIONS;
 constexpr double PAS = 100.0 / G;
 static_assert(E + M + X == N, "the three parts fill the population");
 
@@ -208,10 +208,11 @@ void Seuil::run()
     }
 
     individu = (*courante)(0);
-    genereImageSeuil(individu);
+    // The samples and their indexes go before the threshold picture takes its own pixels.
     mesure.libere();
     first.free();
     second.free();
+    genereImageSeuil(individu);
     emit calculTermine();
 }
 

@@ -20,6 +20,14 @@ class Mesure;
 class Seuil : public QThread {
     Q_OBJECT
 public:
+    // The population: its size, the best ones carried over unscored to the next generation,
+    // and the generations of a run.
+    static constexpr int POPULATION = 50;
+    static constexpr int ELITE = POPULATION / 10;
+    static constexpr int GENERATIONS = 200;
+    // Candidates a run scores: the whole first generation, then all but the elite.
+    static constexpr long long EVALUATIONS = POPULATION + (GENERATIONS - 1) * (POPULATION - ELITE);
+
     using Observateur = std::function<void(int generation, const Kep::Tools::Population&)>;
 
     Seuil(Kep::DisplayCouleurs* zone, const Kep::Tools::TYPE_HEURISTIQUE& heuristique);

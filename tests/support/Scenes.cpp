@@ -15,7 +15,7 @@ QRect framing(cv::Point centre, int half)
 
 } // namespace
 
-LedScene ledScene(int width, int height, unsigned seed, cv::Point offset)
+LedScene ledScene(int width, int height, unsigned seed, cv::Point offset, double sigma)
 {
     LedScene s;
     const double k = width / 640.0;
@@ -43,13 +43,17 @@ LedScene ledScene(int width, int height, unsigned seed, cv::Point offset)
         cv::circle(room, c, std::max(1, px(3)), cv::Scalar(236, 238, 255), cv::FILLED);
     }
 
-    cv::Mat noise(height, width, CV_16SC3);
-    cv::RNG rng(seed);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 3);
-    cv::Mat sum;
-    room.convertTo(sum, CV_16SC3);
-    sum += noise;
-    sum.convertTo(s.frame, CV_8UC3);
+    if (sigma > 0) {
+        cv::Mat noise(height, width, CV_16SC3);
+        cv::RNG rng(seed);
+        rng.fill(noise, cv::RNG::NORMAL, 0, sigma);
+        cv::Mat sum;
+        room.convertTo(sum, CV_16SC3);
+        sum += noise;
+        sum.convertTo(s.frame, CV_8UC3);
+    } else {
+        s.frame = room;
+    }
 
     for (int i = 0; i < 3; ++i)
         s.rects[i] = framing(s.leds[i], std::max(3, px(14)));

@@ -18,8 +18,10 @@ struct LedScene {
     QRect rects[3]; // picture pixels, corners in order, disjoint
 };
 
-// The hand is moved by the offset, given in pixels of a 640-wide frame.
-LedScene ledScene(int width, int height, unsigned seed = 1, cv::Point offset = cv::Point());
+// The hand is moved by the offset, given in pixels of a 640-wide frame. The sensor noise is
+// Gaussian with the given standard deviation in each channel; 0 leaves the scene clean.
+LedScene ledScene(int width, int height, unsigned seed = 1, cv::Point offset = cv::Point(),
+                  double sigma = 3.0);
 
 // Every pixel drawn at random over 0..255 in each channel.
 cv::Mat noiseFrame(int width, int height, unsigned seed = 1);

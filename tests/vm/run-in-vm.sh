@@ -174,8 +174,8 @@ place() { # <module>: its dependencies, then itself
 sharemods=(virtio_pci 9pnet_virtio 9p)
 for m in "${sharemods[@]}"; do place "$m"; done
 declare -A loadparams
-for spec in "${loads[@]}"; do
-  read -r m params <<<"$spec"
+for demande in "${loads[@]}"; do
+  read -r m params <<<"$demande"
   place "$m"
   loadparams[${m//-/_}]=$params
 done
