@@ -1,6 +1,8 @@
+#include "Orv/Affichage.h"
 #include "Orv/Donnees.h"
 #include "Orv/Engine.h"
 #include "Orv/Options.h"
+#include "Orv/Signaux.h"
 
 #include <QApplication>
 
@@ -19,12 +21,22 @@ int main(int argc, char** argv)
         return ligne.code;
     }
 
+    // With no display to connect to, Qt would abort while building the application object.
+    const QString sansAffichage =
+        Orv::Affichage::manquant(QProcessEnvironment::systemEnvironment());
+    if (!sansAffichage.isEmpty()) {
+        Orv::Affichage::signaleSansZone(sansAffichage);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     // Where QSettings keeps the user's choices: ~/.config/Orvane/orvane.conf.
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
     QCoreApplication::setApplicationName(QStringLiteral("orvane"));
     // The program lives in the tray: closing the calibration window or a balloon must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before the tray: a signal that comes while the no-tray box is up still ends the process.
+    Orv::Signaux signaux;
     Orv::Instance instance;
     const int refus = Orv::prepareDonnees(ligne.options, instance);
     if (refus >= 0)

@@ -2,12 +2,14 @@
 #include "AAC/Acquisition.h"
 #include "AAC/Analyzer.h"
 #include "AAC/Controller.h"
+#include "Orv/Tools.h"
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
 
 #include <QMutex>
 #include <QSemaphore>
+#include <QSignalSpy>
 
 #include <opencv2/imgproc.hpp>
 
@@ -18,6 +20,7 @@ using OrvTest::CalibrationDir;
 using OrvTest::CameraScope;
 using OrvTest::CoutRecorder;
 using OrvTest::SyntheticCamera;
+using Fin = AAC::Acquisition::Fin;
 
 namespace {
 
@@ -125,6 +128,19 @@ AcqPtr makeAcquisition(Rig& rig)
     return a;
 }
 
+// The one report of how the run ended, emitted by the capture thread: its reason and file.
+QString fin(const QSignalSpy& spy)
+{
+    if (spy.size() != 1)
+        return QStringLiteral("%1 reports").arg(spy.size());
+    const QList<QVariant>& args = spy.first();
+    return QString::number(args.at(0).value<Fin>()) + QLatin1Char(' ') + args.at(1).toString();
+}
+QString fin(Fin f, const QString& fichier = QString())
+{
+    return QString::number(f) + QLatin1Char(' ') + fichier;
+}
+
 const QStringList workedLines{"Resolution Ecran : 1280 800", "Resolution Webcam : 640 480",
                               "Coefficient : 2.85714 2.38095", "Zone Admissible : 10 15.3333"};
 
@@ -230,14 +246,17 @@ private slots:
         QTest::addColumn<bool>("nullCamera");
         QTest::addColumn<QString>("webcamLine");
         QTest::addColumn<QString>("coefficientLine");
+        QTest::addColumn<Fin>("reason");
         QTest::newRow("no camera") << 0 << true << "Resolution Webcam : 0 0"
-                                   << "Coefficient : 1 1";
+                                   << "Coefficient : 1 1" << Fin::WEBCAM_ABSENTE;
         QTest::newRow("no first frame") << 0 << false << "Resolution Webcam : 0 0"
-                                        << "Coefficient : 1 1";
-        QTest::newRow("only the first frame") << 1 << false << "Resolution Webcam : 640 480"
-                                              << "Coefficient : 2.85714 2.38095";
-        QTest::newRow("runs out after five") << 6 << false << "Resolution Webcam : 640 480"
-                                             << "Coefficient : 2.85714 2.38095";
+                                        << "Coefficient : 1 1" << Fin::WEBCAM_ABSENTE;
+        QTest::newRow("only the first frame")
+            << 1 << false << "Resolution Webcam : 640 480"
+            << "Coefficient : 2.85714 2.38095" << Fin::WEBCAM_PERDUE;
+        QTest::newRow("runs out after five")
+            << 6 << false << "Resolution Webcam : 640 480"
+            << "Coefficient : 2.85714 2.38095" << Fin::WEBCAM_PERDUE;
     }
 
     void sourceRunsOut()
@@ -246,6 +265,7 @@ private slots:
         QFETCH(bool, nullCamera);
         QFETCH(QString, webcamLine);
         QFETCH(QString, coefficientLine);
+        QFETCH(Fin, reason);
 
         CalibrationDir dir;
         QVERIFY(calibrate(dir));
@@ -255,8 +275,11 @@ private slots:
         CameraScope scope(rig.factory());
         CoutRecorder out;
         AcqPtr acq = makeAcquisition(rig);
+        QSignalSpy report(acq.get(), &AAC::Acquisition::terminee);
         acq->start(QThread::InheritPriority);
         QVERIFY(acq->wait(waitMs));
+        // The run says why it ended: no camera at all, or one that stopped giving frames.
+        QCOMPARE(fin(report), fin(reason));
 
         QCOMPARE(rig.made.load(), 1);
         QCOMPARE(rig.releases.load(), nullCamera ? 0 : 1);
@@ -300,6 +323,7 @@ private slots:
         CameraScope scope(rig.factory());
         CoutRecorder out;
         AcqPtr acq = makeAcquisition(rig);
+        QSignalSpy report(acq.get(), &AAC::Acquisition::terminee);
         if (when == 0)
             acq->setState(Kep::Tools::ARRET);
         acq->start(QThread::InheritPriority);
@@ -318,6 +342,35 @@ private slots:
         QCOMPARE(rig.destroyed.load(), rig.made.load());
         QCOMPARE(rig.releasesWithControllerRunning.load(), 0);
         QVERIFY(!acq->getController()->isRunning());
+        QCOMPARE(fin(report), fin(Fin::ARRET_DEMANDE));
+    }
+
+    // A run asked to stop ends as asked, even when its camera fails at the same time.
+    void stopWhileTheCameraFails()
+    {
+        CalibrationDir dir;
+        QVERIFY(calibrate(dir));
+        Rig rig;
+        rig.frames = 4;
+        QSemaphore atTheLastFrame;
+        QSemaphore goOn;
+        rig.onRead = [&](int i) {
+            if (i == 3) {
+                atTheLastFrame.release();
+                goOn.tryAcquire(1, waitMs);
+            }
+        };
+        CameraScope scope(rig.factory());
+        CoutRecorder out;
+        AcqPtr acq = makeAcquisition(rig);
+        QSignalSpy report(acq.get(), &AAC::Acquisition::terminee);
+        acq->start(QThread::InheritPriority);
+        QVERIFY(atTheLastFrame.tryAcquire(1, waitMs));
+        acq->setState(Kep::Tools::ARRET);
+        goOn.release();
+        QVERIFY(acq->wait(waitMs));
+        QCOMPARE(fin(report), fin(Fin::ARRET_DEMANDE));
+        QCOMPARE(rig.releases.load(), 1);
     }
 
     // Calibration gone when the run starts: one diagnostic line, no controller, no loop,
@@ -326,17 +379,29 @@ private slots:
     {
         QTest::addColumn<bool>("colours");
         QTest::addColumn<bool>("movement");
-        QTest::newRow("colour file missing") << false << true;
-        QTest::newRow("movement file missing") << true << false;
+        QTest::addColumn<QByteArray>("damaged"); // written in the place of the missing file
+        QTest::addColumn<Fin>("reason");
+        QTest::newRow("colour file missing")
+            << false << true << QByteArray() << Fin::COULEURS_ILLISIBLES;
+        QTest::newRow("movement file missing")
+            << true << false << QByteArray() << Fin::MOUVEMENT_ILLISIBLE;
+        QTest::newRow("colour file damaged")
+            << false << true << QByteArray("200 255 0 120 0\n") << Fin::COULEURS_ENDOMMAGEES;
+        QTest::newRow("movement file damaged")
+            << true << false << QByteArray("300 200 330 210 315 2.4\n") << Fin::MOUVEMENT_ENDOMMAGE;
     }
 
     void unreadableCalibration()
     {
         QFETCH(bool, colours);
         QFETCH(bool, movement);
+        QFETCH(QByteArray, damaged);
+        QFETCH(Fin, reason);
 
         CalibrationDir dir;
         QVERIFY(dir.isValid());
+        QVERIFY(colours || damaged.isEmpty() || dir.writeColours(damaged));
+        QVERIFY(movement || damaged.isEmpty() || dir.writeMovement(damaged));
         if (colours)
             QVERIFY(dir.writeColours(ledColours));
         if (movement)
@@ -345,8 +410,12 @@ private slots:
         CameraScope scope(rig.factory());
         CoutRecorder out;
         AcqPtr acq = makeAcquisition(rig);
+        QSignalSpy report(acq.get(), &AAC::Acquisition::terminee);
         acq->start(QThread::InheritPriority);
         QVERIFY(acq->wait(waitMs));
+        const QString fichier =
+            colours ? Orv::Tools::Fichiers::mouvement() : Orv::Tools::Fichiers::couleurs();
+        QCOMPARE(fin(report), fin(reason, fichier));
 
         QCOMPARE(rig.made.load(), 1);
         QCOMPARE(rig.reads.load(), 1); // the size frame only
@@ -354,7 +423,9 @@ private slots:
         QVERIFY(!acq->getController()->isRunning());
         const QStringList lines = out.lines();
         QCOMPARE(lines.size(), 1);
-        QVERIFY(lines[0].startsWith(QStringLiteral("Calibrage illisible : ")));
+        QCOMPARE(lines[0], (damaged.isEmpty() ? QStringLiteral("Calibrage illisible : ")
+                                              : QStringLiteral("Calibrage endommage : ")) +
+                               fichier);
         QCOMPARE(events.count(), 0);
     }
 

@@ -30,6 +30,11 @@ QVector<cv::Point> repos(cv::Point c)
 {
     return {{c.x + 75, c.y}, {c.x - 75, c.y}, c};
 }
+// Two LEDs `d` pixels either side of c, and one at c: radius 2d/3.
+QVector<cv::Point> aDistance(cv::Point c, int d)
+{
+    return {{c.x + d, c.y}, {c.x - d, c.y}, c};
+}
 
 // Stops the thread whatever way the test leaves.
 struct Arret {
@@ -190,9 +195,30 @@ private slots:
         QCOMPARE(rec->describedEvents().count("move 640,400"), rec->count());
     }
 
-    // A stop asked during a tick lets that tick finish, then the thread ends without another.
+    void arretPendantUnTic_data()
+    {
+        QTest::addColumn<int>("ecart");
+        QTest::addColumn<QStringList>("journal");
+        QTest::addRow("left button pressed")
+            << 30
+            << QStringList({Exemple::ligneRayonGauche(), Exemple::ligneRayonDroit(),
+                            "Rayon Courant : 20", "move 640,400", "move 640,400",
+                            "leftDown 640,400", "Clique Gauche [ ENFONCE ]",
+                            "Clique Gauche [ RELACHE ]", "move 640,400", "leftUp 640,400"});
+        QTest::addRow("right button pressed")
+            << 120
+            << QStringList({Exemple::ligneRayonGauche(), Exemple::ligneRayonDroit(),
+                            "Rayon Courant : 80", "Clique Droit [ ENFONCE ]", "move 640,400",
+                            "move 640,400", "rightDown 640,400", "Clique Droit [ RELACHE ]",
+                            "move 640,400", "rightUp 640,400"});
+    }
+
+    // A stop asked during a tick lets that tick finish, then the thread ends without another,
+    // releasing the button that tick pressed where the pointer was put.
     void arretPendantUnTic()
     {
+        QFETCH(int, ecart);
+        QFETCH(QStringList, journal);
         QSemaphore entre, reprise;
         rec->setHook([&](int index) {
             if (index == 0) {
@@ -203,7 +229,7 @@ private slots:
         const int avant = console->lines().size();
         Controller ctl(analyzer.get());
         Arret arret{ctl};
-        points(ensemble(C));
+        points(aDistance(C, ecart));
         ctl.setState(MARCHE);
         QVERIFY(entre.tryAcquire(1, 20000)); // the first tick is inside its first event
         ctl.setState(ARRET);
@@ -213,11 +239,9 @@ private slots:
         QVERIFY(ctl.wait(20000));
         rec->setHook(nullptr);
 
-        QCOMPARE(rec->journal(true),
-                 QStringList({Exemple::ligneRayonGauche(), Exemple::ligneRayonDroit(),
-                              "Rayon Courant : 20", "move 640,400", "move 640,400",
-                              "leftDown 640,400", "Clique Gauche [ ENFONCE ]"}));
-        QCOMPARE(nouvelles(avant).count("Rayon Courant : 20"), 1);
+        QCOMPARE(rec->journal(true), journal);
+        QCOMPARE(nouvelles(avant).filter(QStringLiteral("Rayon Courant : ")).size(), 1);
+        QVERIFY(!Etat::_LeftDown && !Etat::_RightDown);
     }
 
     // A second stop changes nothing; a request for MARCHE while running neither restarts nor

@@ -1,8 +1,9 @@
 // orvane-test: threads
 // Calibration files that change between the tray's check and "&Start" (the real tray on a real
-// X server with a tray host), and calibration values at the ends of int. A file that is gone
-// or unreadable ends the run at once, before any gesture; a damaged one reads as zeros and
-// tracking runs on it; extreme values neither overflow nor throw the pointer off the screen.
+// X server with a tray host), and calibration values at the ends of int. A file that is gone,
+// unreadable (a directory, a FIFO, a device, a socket) or damaged ends the run at once, before
+// any gesture, and the tray says which calibration it was; values that the file may hold
+// neither overflow nor throw the pointer off the screen.
 
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
@@ -17,6 +18,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <climits>
@@ -43,6 +50,9 @@ enum class Panne {
     MouvementEfface,
     CouleursIllisibles,
     MouvementIllisible,
+    CouleursFifo,
+    MouvementPeripherique,
+    CouleursSocket,
     DossierEfface,
     CouleursVides,
     CouleursEnMots,
@@ -63,7 +73,35 @@ bool casse(Panne panne)
     const auto illisible = [](const QString& path) {
         return QFile::remove(path) && QDir().mkdir(path) && QFile::exists(path);
     };
+    // A FIFO without a writer, which an open that waits would wait on for ever.
+    const auto fifo = [](const QString& path) {
+        return QFile::remove(path) && mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+    };
+    // /dev/zero, which a reader would read for ever.
+    const auto peripherique = [](const QString& path) {
+        return QFile::remove(path) && QFile::link(QStringLiteral("/dev/zero"), path);
+    };
+    const auto socket = [](const QString& path) {
+        if (!QFile::remove(path))
+            return false;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un adresse{};
+        adresse.sun_family = AF_UNIX;
+        const QByteArray nom = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+        if (fd < 0 || nom.size() >= int(sizeof adresse.sun_path))
+            return false;
+        memcpy(adresse.sun_path, nom.constData(), size_t(nom.size()));
+        const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) == 0;
+        close(fd);
+        return ok;
+    };
     switch (panne) {
+    case Panne::CouleursFifo:
+        return fifo(fichierCouleurs);
+    case Panne::MouvementPeripherique:
+        return peripherique(fichierMouvement);
+    case Panne::CouleursSocket:
+        return socket(fichierCouleurs);
     case Panne::CouleursEffacees:
         return QFile::remove(fichierCouleurs);
     case Panne::MouvementEfface:
@@ -94,6 +132,8 @@ bool repare()
     for (const QString& path : {fichierCouleurs, fichierMouvement}) {
         if (QFileInfo(path).isDir())
             QDir(path).removeRecursively();
+        else if (!QFileInfo(path).isFile())
+            QFile::remove(path); // a FIFO, a socket, a link to a device
     }
     QFile c(fichierCouleurs);
     QFile m(fichierMouvement);
@@ -137,85 +177,86 @@ class TestFaultsCalibration : public QObject {
 
     OrvTest::Watchdog watchdog;
 
+    // "&Stop" answers at once; the run then ends and lets go of its camera.
     void stop(Suivi& s, const QString& ici)
     {
         watchdog.guard(QStringLiteral("Stop, ") + ici, borne, [&] { s.startStop->trigger(); });
         QCOMPARE(s.startStop->text(), QStringLiteral("&Start"));
-        QCOMPARE(s.cameras.faites.load(), s.cameras.detruites.load());
+        QTRY_COMPARE_WITH_TIMEOUT(s.cameras.faites.load(), s.cameras.detruites.load(), attente);
         QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
     }
 
 private slots:
     void initTestCase() { OrvTest::sansPoolOpenCv(); }
 
-    void calibrationGoneAfterTheCheck_runEndsAtOnceAndStopReturns_data()
+    void calibrationBrokenAfterTheCheck_runEndsAndTheTraySaysWhich_data()
     {
         QTest::addColumn<Panne>("panne");
         QTest::addColumn<QString>("fichier");
-        QTest::newRow("colour file deleted") << Panne::CouleursEffacees << fichierCouleurs;
-        QTest::newRow("movement file deleted") << Panne::MouvementEfface << fichierMouvement;
-        QTest::newRow("colour file unreadable") << Panne::CouleursIllisibles << fichierCouleurs;
-        QTest::newRow("movement file unreadable") << Panne::MouvementIllisible << fichierMouvement;
-        QTest::newRow("calibrage directory deleted") << Panne::DossierEfface << fichierCouleurs;
+        QTest::addColumn<QString>("calibrage");
+        QTest::addColumn<bool>("endommage"); // readable but damaged, or gone or unreadable
+        const QString c = QStringLiteral("des couleurs");
+        const QString m = QStringLiteral("du mouvement");
+        const QString fc = fichierCouleurs;
+        const QString fm = fichierMouvement;
+        QTest::newRow("colour file deleted") << Panne::CouleursEffacees << fc << c << false;
+        QTest::newRow("movement file deleted") << Panne::MouvementEfface << fm << m << false;
+        QTest::newRow("colour file a directory") << Panne::CouleursIllisibles << fc << c << false;
+        QTest::newRow("movement file a directory") << Panne::MouvementIllisible << fm << m << false;
+        QTest::newRow("colour file a FIFO") << Panne::CouleursFifo << fc << c << false;
+        QTest::newRow("movement file a device") << Panne::MouvementPeripherique << fm << m << false;
+        QTest::newRow("colour file a socket") << Panne::CouleursSocket << fc << c << false;
+        QTest::newRow("calibrage directory deleted") << Panne::DossierEfface << fc << c << false;
+        QTest::newRow("colour file emptied") << Panne::CouleursVides << fc << c << true;
+        QTest::newRow("colour file of words") << Panne::CouleursEnMots << fc << c << true;
+        QTest::newRow("movement file cut short") << Panne::MouvementCoupe << fm << m << true;
+        QTest::newRow("movement file of binary junk") << Panne::MouvementBinaire << fm << m << true;
+        QTest::newRow("numbers too large for int") << Panne::NombresTropGrands << fm << m << true;
     }
 
-    void calibrationGoneAfterTheCheck_runEndsAtOnceAndStopReturns()
+    // The run ends before the controller starts, with one line naming the file; the camera
+    // is released, no gesture was made, and the tray is back to the ready state with the
+    // balloon that names the calibration. Once the files are back, the next start tracks.
+    // Nothing may wait on the file: the whole run is guarded.
+    void calibrationBrokenAfterTheCheck_runEndsAndTheTraySaysWhich()
     {
         QFETCH(Panne, panne);
         QFETCH(QString, fichier);
+        QFETCH(QString, calibrage);
+        QFETCH(bool, endommage);
         Suivi s;
         QVERIFY(s.pret());
         QVERIFY(casse(panne));
+        const QString ligne = (endommage ? QStringLiteral("Calibrage endommage : ")
+                                         : QStringLiteral("Calibrage illisible : ")) +
+                              fichier;
+        const QString ballon =
+            endommage ? QString::fromUtf8("Attention, le calibrage %1 est endommagé (%2) : le "
+                                          "suivi est arrêté, vous devez le refaire.")
+                            .arg(calibrage, fichier)
+                      : QString::fromUtf8("Attention, le calibrage %1 n'a pas pu être lu (%2) : "
+                                          "le suivi est arrêté.")
+                            .arg(calibrage, fichier);
 
-        s.startStop->trigger();
-        QCOMPARE(s.startStop->text(), QStringLiteral("&Stop"));
-        // The camera opens, the calibration cannot be read: the run ends before the
-        // controller starts, with one line naming the file, and the camera is released.
-        QTRY_VERIFY_WITH_TIMEOUT(s.cameras.faites == 1 && s.cameras.detruites == 1, attente);
-        QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
+        watchdog.guard(QStringLiteral("a run on a broken calibration"), borne, [&] {
+            s.startStop->trigger();
+            QCOMPARE(s.startStop->text(), QStringLiteral("&Stop"));
+            QTRY_VERIFY_WITH_TIMEOUT(s.cameras.faites == 1 && s.cameras.detruites == 1, attente);
+            QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
+        });
         QCOMPARE(s.lignes(QStringLiteral("Rayon Gauche : ")), 0);
-        QStringList nommees;
-        for (const QString& l : s.console.lines())
-            if (l.endsWith(QStringLiteral(" : ") + fichier))
-                nommees << l;
-        QCOMPARE(nommees.size(), 1);
+        QCOMPARE(s.console.lines().filter(QStringLiteral(" : ") + fichier), QStringList{ligne});
         QCOMPARE(s.events.count(), 0);
-        // The tray is not told; "&Stop" finds the run over.
-        QCOMPARE(s.startStop->text(), QStringLiteral("&Stop"));
-        stop(s, QString::fromLatin1(QTest::currentDataTag()));
+        QTRY_VERIFY_WITH_TIMEOUT(s.arrete(), attente);
+        QCOMPARE(s.avertissement(), ballon);
         if (QTest::currentTestFailed())
             return;
 
-        // Once the files are back, the next start tracks.
         QVERIFY(repare());
         s.startStop->trigger();
+        QVERIFY(s.suit());
         QTRY_VERIFY_WITH_TIMEOUT(s.events.count() > 0, attente);
         stop(s, QStringLiteral("after the files came back"));
-    }
-
-    void calibrationDamagedAfterTheCheck_trackingRunsAndStopReturns_data()
-    {
-        QTest::addColumn<Panne>("panne");
-        QTest::newRow("colour file emptied") << Panne::CouleursVides;
-        QTest::newRow("colour file of words") << Panne::CouleursEnMots;
-        QTest::newRow("movement file cut short") << Panne::MouvementCoupe;
-        QTest::newRow("movement file of binary junk") << Panne::MouvementBinaire;
-        QTest::newRow("numbers too large for int") << Panne::NombresTropGrands;
-    }
-
-    void calibrationDamagedAfterTheCheck_trackingRunsAndStopReturns()
-    {
-        QFETCH(Panne, panne);
-        Suivi s;
-        QVERIFY(s.pret());
-        QVERIFY(casse(panne));
-
-        s.startStop->trigger();
-        // What could be read counts, the rest reads as zeros: tracking runs on it.
-        QTRY_VERIFY_WITH_TIMEOUT(s.cameras.lues >= 12, attente);
-        QCOMPARE(s.lignes(QStringLiteral("Rayon Gauche : ")), 1);
-        QVERIFY(OrvTest::liveWorkerThreads().contains(QStringLiteral("AAC::Controller")));
-        stop(s, QString::fromLatin1(QTest::currentDataTag()));
     }
 
     // Values far outside what the wizard writes: the colour bounds are compared as they are
@@ -225,42 +266,46 @@ private slots:
     {
         QTest::addColumn<QByteArray>("colours");
         QTest::addColumn<QByteArray>("centres");
+        QTest::addColumn<bool>("accepted"); // colour ends the search cannot write are refused
         QTest::addColumn<int>("found");
         QTest::addColumn<bool>("atOrigin"); // the offset is so large that all points clamp there
 
         const qint64 mn = INT_MIN;
         const qint64 mx = INT_MAX;
         QTest::newRow("colour bounds spanning all of int")
-            << ligne(mn, mx, mn, mx, mn, mx) << mouvement << 3 << false;
+            << ligne(mn, mx, mn, mx, mn, mx) << mouvement << false << 3 << false;
         QTest::newRow("colour bounds at the top of int")
-            << ligne(mx, mx, mx, mx, mx, mx) << mouvement << 0 << false;
+            << ligne(mx, mx, mx, mx, mx, mx) << mouvement << false << 0 << false;
         QTest::newRow("colour bounds at the bottom of int")
-            << ligne(mn, mn, mn, mn, mn, mn) << mouvement << 0 << false;
+            << ligne(mn, mn, mn, mn, mn, mn) << mouvement << false << 0 << false;
         QTest::newRow("colour bounds upside down at the ends")
-            << ligne(mx, mn, mx, mn, mx, mn) << mouvement << 0 << false;
+            << ligne(mx, mn, mx, mn, mx, mn) << mouvement << false << 0 << false;
         // What the search may write when a channel holds one value: ends past 0 or 255.
         QTest::newRow("red from 254 to 256")
-            << ligne(254, 256, 0, 120, 0, 90) << mouvement << 3 << false;
+            << ligne(254, 256, 0, 120, 0, 90) << mouvement << true << 3 << false;
         QTest::newRow("red from 256 to 257")
-            << ligne(256, 257, 0, 120, 0, 90) << mouvement << 0 << false;
+            << ligne(256, 257, 0, 120, 0, 90) << mouvement << true << 0 << false;
         QTest::newRow("blue from -2 to -1")
-            << ligne(200, 255, 0, 120, -2, -1) << mouvement << 0 << false;
+            << ligne(200, 255, 0, 120, -2, -1) << mouvement << true << 0 << false;
         QTest::newRow("centres at opposite ends of int")
-            << couleurs << ligne(mn, mx, mx, mn, 0, 0) << 3 << true;
+            << couleurs << ligne(mn, mx, mx, mn, 0, 0) << true << 3 << true;
         QTest::newRow("centres all at the top of int")
-            << couleurs << ligne(mx, mx, mx - 1, mx, mx, mx - 2) << 3 << false;
+            << couleurs << ligne(mx, mx, mx - 1, mx, mx, mx - 2) << true << 3 << false;
         QTest::newRow("centres all at the bottom of int")
-            << couleurs << ligne(mn, mn, mn + 1, mn, mn, mn + 2) << 3 << false;
+            << couleurs << ligne(mn, mn, mn + 1, mn, mn, mn + 2) << true << 3 << false;
     }
 
     void calibrationAtTheEndsOfInt_noOverflowAndPointsOnTheScreen()
     {
         QFETCH(QByteArray, colours);
         QFETCH(QByteArray, centres);
+        QFETCH(bool, accepted);
         QFETCH(int, found);
         QFETCH(bool, atOrigin);
         Detection d;
-        QVERIFY(d.calibre(colours, centres));
+        QCOMPARE(d.calibre(colours, centres), accepted);
+        if (!accepted)
+            return;
         const QVector<double> radii = d.analyzer.getRayonC();
         QCOMPARE(radii.size(), 3);
         for (double r : radii)

@@ -1,8 +1,10 @@
 // orvane-test: threads
 // The real tray on a real X server with a tray host, with a camera that fails: there is none,
 // it gives no frame, it stops in the middle of tracking or of the preview, or it sends frames of
-// another kind. Nothing crashes; a run that lost its camera ends by itself and releases it;
-// "&Stop" and closing the calibration window return; a good camera afterwards works again.
+// another kind. Nothing crashes; a run that lost its camera ends by itself, releases it and
+// brings the tray back to the ready state with a balloon that says why; the wizard says that no
+// webcam was found; "&Stop" and closing the calibration window return; a good camera
+// afterwards works again.
 
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
@@ -17,7 +19,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
+#include <QTextBrowser>
 
 #include <opencv2/imgproc.hpp>
 
@@ -30,6 +34,11 @@ namespace {
 // Bounds for calls that must return: they only catch one that never does.
 const int borne = 60000;
 const int attente = 30000;
+
+const QString sansWebcam =
+    QString::fromUtf8("Attention, aucune webcam n'a pu être ouverte : le suivi est arrêté.");
+const QString webcamPerdue =
+    QString::fromUtf8("Attention, la webcam n'envoie plus d'images : le suivi est arrêté.");
 
 const int largeur = OrvTest::largeurDiodes;
 const int hauteur = OrvTest::hauteurDiodes;
@@ -95,14 +104,26 @@ class TestFaultsCamera : public QObject {
 
     OrvTest::Watchdog watchdog;
 
-    // "&Stop" returns, and the tray is back to its stopped state.
+    // "&Stop" answers at once with the stopped state; the run ends soon after and lets go of
+    // its camera.
     void stop(Suivi& s, const char* ici)
     {
         watchdog.guard(QStringLiteral("Stop, ") + QString::fromLatin1(ici), borne,
                        [&] { s.startStop->trigger(); });
         QVERIFY2(s.arrete(), ici);
-        QVERIFY2(s.cameras.faites == s.cameras.detruites, ici);
+        QTRY_VERIFY2_WITH_TIMEOUT(s.cameras.faites == s.cameras.detruites, ici, attente);
         QTRY_VERIFY2_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), ici, attente);
+    }
+
+    // A run that ended by itself: both threads gone, the camera released, and the tray back
+    // to the ready state by itself with the balloon that says why.
+    void finiSeul(Suivi& s, const QString& pourquoi)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(s.arrete(), attente);
+        QCOMPARE(s.avertissement(), pourquoi);
+        QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
+        QCOMPARE(s.cameras.detruites.load(), s.cameras.faites.load());
+        QVERIFY(s.startStop->isEnabled());
     }
 
     // With a good camera again, tracking moves the pointer and stops on request.
@@ -120,7 +141,7 @@ class TestFaultsCamera : public QObject {
 private slots:
     void initTestCase() { OrvTest::sansPoolOpenCv(); }
 
-    void noCamera_trackingEndsAndStopReturnsAtOnce_data()
+    void noCamera_trackingEndsAndTheTraySaysSo_data()
     {
         QTest::addColumn<bool>("absente");
         QTest::addColumn<Images>("images");
@@ -128,7 +149,7 @@ private slots:
         QTest::newRow("a camera without frames") << false << jusqua(0, diodes);
     }
 
-    void noCamera_trackingEndsAndStopReturnsAtOnce()
+    void noCamera_trackingEndsAndTheTraySaysSo()
     {
         QFETCH(bool, absente);
         QFETCH(Images, images);
@@ -137,21 +158,19 @@ private slots:
         s.cameras.absente = absente;
         s.cameras.images = images;
 
+        const int balloons = s.tray.messages.size();
         s.startStop->trigger();
         QVERIFY(s.suit());
-        // The run ends by itself: capture and controller threads gone, camera released.
         QTRY_COMPARE_WITH_TIMEOUT(s.cameras.appels.load(), 1, attente);
-        QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
-        QCOMPARE(s.cameras.detruites.load(), s.cameras.faites.load());
-        // Nothing tells the tray: it shows tracking until the user stops it. No pointer moved.
-        QVERIFY(s.suit());
+        finiSeul(s, sansWebcam);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(s.tray.messages.size(), balloons + 1);
         QCOMPARE(s.events.count(), 0);
-
-        STOP_OR_RETURN(s, "after the camera was missing");
         repart(s);
     }
 
-    void cameraStopsDuringTracking_pointerStopsAndStopReturnsAtOnce_data()
+    void cameraStopsDuringTracking_pointerStopsAndTheTraySaysSo_data()
     {
         QTest::addColumn<int>("frames");
         QTest::addColumn<bool>("moved");
@@ -161,7 +180,7 @@ private slots:
         QTest::newRow("after thirty tracked frames") << 31 << true;
     }
 
-    void cameraStopsDuringTracking_pointerStopsAndStopReturnsAtOnce()
+    void cameraStopsDuringTracking_pointerStopsAndTheTraySaysSo()
     {
         QFETCH(int, frames);
         QFETCH(bool, moved);
@@ -173,13 +192,12 @@ private slots:
         QVERIFY(s.suit());
         QTRY_COMPARE_WITH_TIMEOUT(s.cameras.lues.load(), frames, attente);
         // The controller ends with the capture thread: nothing is left to move the pointer.
-        QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
+        finiSeul(s, webcamPerdue);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(s.cameras.detruites.load(), 1);
         if (moved)
             QVERIFY(s.events.count() > 0);
-        QVERIFY(s.suit());
-
-        STOP_OR_RETURN(s, "after the camera stopped");
         repart(s);
     }
 
@@ -224,13 +242,16 @@ private slots:
         repart(s);
     }
 
-    // The preview ends by itself; the window still leads on and closes.
+    // The preview ends by itself. With a frame or more, the last one stays and "Capture" leads
+    // on; without any, the window says that no webcam was found and offers to begin again.
+    // Either way it closes.
     void cameraFailsDuringPreview_previewEndsAndCloseReturns_data()
     {
         QTest::addColumn<bool>("absente");
         QTest::addColumn<int>("frames");
         QTest::newRow("no camera") << true << 0;
         QTest::newRow("a camera without frames") << false << 0;
+        QTest::newRow("a camera with only the first frame") << false << 1;
         QTest::newRow("a camera that stops after three frames") << false << 3;
     }
 
@@ -252,11 +273,15 @@ private slots:
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* control = window->findChild<QPushButton*>(QStringLiteral("pushButton_Control"));
-        QVERIFY(control);
+        auto* etape = window->findChild<QComboBox*>(QStringLiteral("comboBox_Etape"));
+        auto* texte = window->findChild<QTextBrowser*>(QStringLiteral("textBrowser_Control"));
+        QVERIFY(control && etape && texte);
         QTest::mouseClick(control, Qt::LeftButton); // "Commencer"
         QCOMPARE(control->text(), QStringLiteral("Capture"));
         QTRY_COMPARE_WITH_TIMEOUT(s.cameras.appels.load(), 1, attente);
         QTRY_VERIFY_WITH_TIMEOUT(!previewTourne(), attente);
+        // The window hears of the preview's end through a queued signal.
+        QCoreApplication::processEvents();
 
         // The last frame shown stays; without any, the display stays empty.
         const QImage image = window->displayCouleurs->copieImage();
@@ -264,23 +289,39 @@ private slots:
         if (frames >= 2) {
             const int grey = 40 + 50 * (frames - 1);
             QCOMPARE(image.pixel(0, 0), qRgb(grey, grey, grey));
-        }
 
-        // "Capture" still leads to the rectangles; "Calcul" needs a picture to work on.
-        QTest::mouseClick(control, Qt::LeftButton);
-        QCOMPARE(control->text(), QStringLiteral("Calcul"));
-        Kep::DisplayCouleurs* d = window->displayCouleurs;
-        for (const QPoint& c : {QPoint(160, 280), QPoint(320, 360), QPoint(480, 280)}) {
-            QTest::mousePress(d, Qt::LeftButton, {}, c - QPoint(20, 20));
-            QTest::mouseMove(d, c + QPoint(20, 20));
-            QTest::mouseRelease(d, Qt::LeftButton, {}, c + QPoint(20, 20));
-        }
-        if (frames >= 2) {
+            // "Capture" leads to the rectangles.
+            QVERIFY(control->isEnabled());
+            QTest::mouseClick(control, Qt::LeftButton);
+            QCOMPARE(control->text(), QStringLiteral("Calcul"));
+            Kep::DisplayCouleurs* d = window->displayCouleurs;
+            for (const QPoint& c : {QPoint(160, 280), QPoint(320, 360), QPoint(480, 280)}) {
+                QTest::mousePress(d, Qt::LeftButton, {}, c - QPoint(20, 20));
+                QTest::mouseMove(d, c + QPoint(20, 20));
+                QTest::mouseRelease(d, Qt::LeftButton, {}, c + QPoint(20, 20));
+            }
             QTRY_VERIFY_WITH_TIMEOUT(control->isEnabled(), attente);
         } else {
-            d->repaint();
-            QCoreApplication::processEvents();
+            QTRY_COMPARE_WITH_TIMEOUT(
+                texte->toPlainText(),
+                QString::fromUtf8("Aucune webcam n'a été trouvée.\n"
+                                  "Vérifiez qu'elle est bien branchée et qu'aucun autre programme "
+                                  "ne l'utilise, puis cliquez sur le bouton \"Commencer\" pour "
+                                  "réessayer."),
+                attente);
+            // Nothing to capture: back to the choice of procedure instead.
+            QCOMPARE(control->text(), QStringLiteral("Commencer"));
+            QVERIFY(control->isEnabled());
+            QVERIFY(etape->isEnabled());
+
+            // Once the webcam is there, beginning again previews it and offers "Capture".
+            s.cameras.absente = false;
+            s.cameras.images = diodes;
+            QTest::mouseClick(control, Qt::LeftButton);
+            QCOMPARE(control->text(), QStringLiteral("Capture"));
             QVERIFY(!control->isEnabled());
+            QTRY_VERIFY_WITH_TIMEOUT(control->isEnabled(), attente);
+            QVERIFY(!window->displayCouleurs->copieImage().isNull());
         }
 
         watchdog.guard(QStringLiteral("closing the window"), borne, [&] { window->close(); });

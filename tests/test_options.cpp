@@ -239,11 +239,17 @@ private slots:
         QTEST(s.err, "err");
     }
 
-    // The check above only means something if this environment really has no display.
+    // The check above only means something if this environment really has no display: the
+    // program started for good says so, in the one line of the no-tray case, and ends as it
+    // does, with 0.
     void sansOptionIlFautUnEcran()
     {
         const Sortie s = lance({"--quiet"});
-        QVERIFY2(!s.fini || s.code != 0, "the program started without a display");
+        QVERIFY2(s.fini, "the program did not end by itself");
+        QCOMPARE(s.code, 0);
+        QCOMPARE(s.out, QByteArray());
+        QCOMPARE(s.err, QByteArray("orvane : impossible de détecter la zone de notification, "
+                                   "aucun affichage n'est disponible (DISPLAY est vide)\n"));
     }
 };
 

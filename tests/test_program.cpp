@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -69,13 +70,24 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<QProcess> program;
 
-    void startProgram()
+    // The program in the test's folder; `env` adds (or, with an empty value, removes)
+    // variables; `apart` keeps the standard error apart from the standard output.
+    void startProgram(const QMap<QString, QString>& env = {}, bool apart = false)
     {
         const QString binary = qEnvironmentVariable("ORVANE_BINARY");
         QVERIFY2(QFile::exists(binary), qPrintable(binary));
         program = std::make_unique<QProcess>();
         program->setWorkingDirectory(dir->path());
-        program->setProcessChannelMode(QProcess::MergedChannels);
+        program->setProcessChannelMode(apart ? QProcess::SeparateChannels
+                                             : QProcess::MergedChannels);
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (auto it = env.cbegin(); it != env.cend(); ++it) {
+            if (it.value().isEmpty())
+                e.remove(it.key());
+            else
+                e.insert(it.key(), it.value());
+        }
+        program->setProcessEnvironment(e);
         program->start(binary, {});
         QVERIFY(program->waitForStarted(attente));
     }
@@ -292,10 +304,15 @@ private slots:
         QTest::addColumn<bool>("colour");
         QTest::addColumn<bool>("movement");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("both files") << true << true << QStringLiteral("bleue");
-        QTest::newRow("colour only") << true << false << QStringLiteral("jaune");
-        QTest::newRow("movement only") << false << true << QStringLiteral("jaune");
-        QTest::newRow("no file") << false << false << QStringLiteral("rouge");
+        QTest::addColumn<QByteArray>("colourContent");
+        const QByteArray good = "200 255 0 120 0 90\n";
+        QTest::newRow("both files") << true << true << QStringLiteral("bleue") << good;
+        QTest::newRow("colour only") << true << false << QStringLiteral("jaune") << good;
+        QTest::newRow("movement only") << false << true << QStringLiteral("jaune") << good;
+        QTest::newRow("no file") << false << false << QStringLiteral("rouge") << good;
+        // A damaged calibration counts as missing.
+        QTest::newRow("colour file damaged")
+            << true << true << QStringLiteral("jaune") << QByteArray("1.5 255 0 120 0 90\n");
     }
 
     void iconColourFollowsTheFiles()
@@ -303,8 +320,9 @@ private slots:
         QFETCH(bool, colour);
         QFETCH(bool, movement);
         QFETCH(QString, expected);
+        QFETCH(QByteArray, colourContent);
         if (colour)
-            writeFile(QDir(dir->path()).filePath(Fichiers::couleurs()), "200 255 0 120 0 90\n");
+            writeFile(QDir(dir->path()).filePath(Fichiers::couleurs()), colourContent);
         if (movement)
             writeFile(QDir(dir->path()).filePath(Fichiers::mouvement()),
                       "312 240 355 198 398 236\n");
@@ -325,6 +343,98 @@ private slots:
         });
         QVERIFY2(painted, "no coloured icon in the tray");
         QCOMPARE(shown, expected);
+    }
+
+    // SIGTERM (kill), SIGINT (Ctrl-C) and SIGHUP (the end of the session) end the program as
+    // "&Quitter" does, with 0 and one line saying which signal it was; also while the no-tray
+    // box waits for its click.
+    void signalsEndItWithZero_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("withTray");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << true;
+        QTest::newRow("SIGINT") << int(SIGINT) << true;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << true;
+        QTest::newRow("SIGTERM with the no-tray box up") << int(SIGTERM) << false;
+    }
+
+    void signalsEndItWithZero()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, withTray);
+        writeFile(QDir(dir->path()).filePath(Fichiers::couleurs()), "200 255 0 120 0 90\n");
+        writeFile(QDir(dir->path()).filePath(Fichiers::mouvement()), "312 240 355 198 398 236\n");
+        if (!withTray)
+            OrvTest::session()->stopTray();
+        startProgram();
+        if (withTray) {
+            QVERIFY2(eventually([&] { return !trayIcon().id.isEmpty(); }), "no tray icon");
+        } else {
+            QVERIFY2(eventually([&] {
+                         const QString box = QString::fromLocal8Bit(
+                             runTool("xdotool", {"search", "--name", "^Erreur$"}));
+                         return !box.trimmed().isEmpty() && viewable(box.split('\n').first());
+                     }),
+                     "no Erreur box shown");
+        }
+        QCOMPARE(::kill(pid_t(program->processId()), signal), 0);
+        QVERIFY2(program->waitForFinished(attente), "the program did not end");
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), 0);
+        const QByteArray output = program->readAll();
+        const QByteArray name = signal == SIGTERM  ? "SIGTERM"
+                                : signal == SIGINT ? "SIGINT"
+                                                   : "SIGHUP";
+        QVERIFY2(output.contains("Arret demande par le signal : " + name + "\n"),
+                 output.constData());
+        program.reset();
+    }
+
+    // Where nothing can show a tray, one line on the standard error and the no-tray case's
+    // exit, 0, at once: no display at all (Qt would abort), or a platform that draws into
+    // memory (the box would wait for a click no one can give).
+    void withoutADisplayOneLineAndZero_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QByteArray>("line");
+        const QByteArray debut = "orvane : impossible de détecter la zone de notification, ";
+        QTest::newRow("no DISPLAY")
+            << QString() << false << QString()
+            << debut + "aucun affichage n'est disponible (DISPLAY est vide)\n";
+        QTest::newRow("xcb asked, no DISPLAY")
+            << QStringLiteral("xcb") << false << QString()
+            << debut + "aucun affichage n'est disponible (DISPLAY est vide)\n";
+        QTest::newRow("Wayland session without a compositor")
+            << QString() << false << QStringLiteral("wayland")
+            << debut + "aucun affichage n'est disponible (WAYLAND_DISPLAY et DISPLAY sont vides)\n";
+        QTest::newRow("offscreen") << QStringLiteral("offscreen") << true << QString()
+                                   << debut + "la plateforme offscreen n'affiche rien\n";
+        QTest::newRow("minimal") << QStringLiteral("minimal") << true << QString()
+                                 << debut + "la plateforme minimal n'affiche rien\n";
+    }
+
+    void withoutADisplayOneLineAndZero()
+    {
+        QFETCH(QString, platform);
+        QFETCH(bool, display);
+        QFETCH(QString, session);
+        QFETCH(QByteArray, line);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        startProgram(
+            {{QStringLiteral("QT_QPA_PLATFORM"), platform},
+             {QStringLiteral("DISPLAY"), display ? qEnvironmentVariable("DISPLAY") : QString()},
+             {QStringLiteral("WAYLAND_DISPLAY"), QString()},
+             {QStringLiteral("XDG_SESSION_TYPE"), session},
+             {QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}},
+            true);
+        QVERIFY2(program->waitForFinished(attente), "the program did not end");
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), 0);
+        QCOMPARE(program->readAllStandardError(), line);
+        program.reset();
     }
 
     // Uncalibrated, so that "&Start" is disabled: the right click's release may land on the

@@ -3,7 +3,7 @@
 // The real tray on a real X server with a tray host, driven hundreds of times through Start and
 // Stop, and through opening and closing the calibration window, at random (seeded) moments: every
 // stop and every close returns, no worker thread is left behind, every camera is released and
-// every object of a run or a window is gone once the tray has replaced it.
+// every object of a run is gone once it has ended, of a window once the tray has replaced it.
 
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
@@ -103,6 +103,13 @@ struct Cameras {
     }
 };
 
+// Waits for n releases of the semaphore while the GUI thread goes on handling events, as a
+// user's tray would: a start chosen while the previous run was ending is made then.
+bool attend(QSemaphore& s, int n)
+{
+    return QTest::qWaitFor([&] { return s.tryAcquire(n, 5); }, attente);
+}
+
 QAction* action(Orv::Tray& tray, const char* name)
 {
     return tray.findChild<QAction*>(QString::fromLatin1(name));
@@ -117,7 +124,7 @@ UIKep* fenetreVisible()
     return nullptr;
 }
 
-// What a run leaves for the tray to delete at the next start.
+// What a run leaves for the tray to delete once it has ended.
 struct Restes {
     QPointer<AAC::Acquisition> acquisition;
     QPointer<AAC::Controller> controller;
@@ -187,7 +194,6 @@ private slots:
         QCOMPARE(startStop->text(), QStringLiteral("&Start"));
 
         QRandomGenerator hasard(graine);
-        Restes precedents;
         int parMoment[NombreMoments] = {};
         for (int cycle = 0; cycle < 300; ++cycle) {
             const auto moment = static_cast<MomentArret>(hasard.bounded(int(NombreMoments)));
@@ -203,21 +209,19 @@ private slots:
 
             watchdog.guard(QStringLiteral("Start, ") + ici, borne, [&] { startStop->trigger(); });
             QCOMPARE(startStop->text(), QStringLiteral("&Stop"));
-            // The start deleted the previous run, with everything it owned.
-            QVERIFY2(precedents.partis(), qPrintable(ici));
 
             bool atteint = true;
             switch (moment) {
             case AvantOuverture:
                 break;
             case PendantOuverture:
-                atteint = cameras.ouvertes.tryAcquire(1, attente);
+                atteint = attend(cameras.ouvertes, 1);
                 break;
             case PremiereImage:
-                atteint = cameras.images.tryAcquire(1, attente);
+                atteint = attend(cameras.images, 1);
                 break;
             case EnPleineImage:
-                atteint = cameras.images.tryAcquire(1 + images, attente);
+                atteint = attend(cameras.images, 1 + images);
                 break;
             case NombreMoments:
                 break;
@@ -228,18 +232,22 @@ private slots:
             QCOMPARE(startStop->text(), QStringLiteral("&Start"));
             ++parMoment[moment];
 
-            // Stop returned: every camera of the run is released and deleted, the capture
-            // thread and its controller have ended.
-            QVERIFY2(cameras.faites == cameras.detruites, qPrintable(ici));
+            // The run was not asked to stop before now, and no event has been handled since,
+            // so the tray still holds its objects, whether or not its thread has ended yet.
+            Restes restes;
             if (cameras.faites > faitesAvant) {
                 auto* acquisition = qobject_cast<AAC::Acquisition*>(cameras.dernierOuvreur());
                 QVERIFY2(acquisition, qPrintable(ici));
-                QVERIFY2(acquisition->isFinished(), qPrintable(ici));
-                QVERIFY2(!acquisition->getController()->isRunning(), qPrintable(ici));
-                precedents = {acquisition, acquisition->getController(),
-                              acquisition->getAnalyzer()};
+                restes = {acquisition, acquisition->getController(), acquisition->getAnalyzer()};
             }
+            // Stop answered at once; the run ends within a frame or so: the tray has let go of
+            // it, every camera of the run is released and deleted, the capture thread and its
+            // controller have ended. (A thread that has just been started may not bear its
+            // name yet, so the system's list of threads alone cannot say that a run is over.)
             // The system may take a moment to reap a thread that Qt already counts as ended.
+            QTRY_VERIFY2_WITH_TIMEOUT(!tray->suiviActif() && cameras.faites == cameras.detruites &&
+                                          restes.partis(),
+                                      qPrintable(ici), attente);
             QTRY_VERIFY2_WITH_TIMEOUT(
                 OrvTest::liveWorkerThreads().isEmpty(),
                 qPrintable(ici + QStringLiteral(": ") + OrvTest::liveWorkerThreads().join(' ')),
@@ -251,7 +259,6 @@ private slots:
         QVERIFY(events.count() > 0);
 
         tray.reset();
-        QVERIFY(precedents.partis());
         QCOMPARE(cameras.faites.load(), cameras.detruites.load());
         QVERIFY(OrvTest::liveWorkerThreads().isEmpty());
     }
@@ -301,6 +308,8 @@ private slots:
                 QTRY_VERIFY_WITH_TIMEOUT(!window->displayCouleurs->copieImage().isNull(), attente);
             }
             if (fin == Recherche) {
+                // "Capture" is offered once the window has heard of the first frame.
+                QTRY_VERIFY_WITH_TIMEOUT(control->isEnabled(), attente);
                 QTest::mouseClick(control, Qt::LeftButton); // "Capture"
                 QCOMPARE(control->text(), QStringLiteral("Calcul"));
                 Kep::DisplayCouleurs* d = window->displayCouleurs;

@@ -8,15 +8,18 @@
 #include "support/TraySuivi.h"
 #include "support/Watchdog.h"
 
+#include "AAC/Controller.h"
 #include "AAC/EE/Etat.h"
 #include "AAC/Reglages.h"
 #include "Kep/Device.h"
 #include "Kep/Enregistreur.h"
+#include "Kep/Webcam.h"
 #include "Orv/Donnees.h"
 #include "Orv/Engine.h"
 #include "Orv/Guide.h"
 #include "Orv/MenuWebcam.h"
 #include "Orv/Options.h"
+#include "Orv/Signaux.h"
 #include "Orv/Tools.h"
 #include "Orv/Tray.h"
 #include "UI/UIKep.h"
@@ -31,6 +34,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QPushButton>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,7 +44,10 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,14 +127,20 @@ void writeFile(const QString& path, const QByteArray& content)
     f.write(content);
 }
 
-// What the synthetic cameras saw: which thread opened each one, how many frames were read
-// and how many cameras were released.
+// What the synthetic cameras saw: which thread opened each one, how many frames were read,
+// how many cameras were released and how many were ever open at once. A test may also hold
+// the reads from some index on, as a driver that does not return.
 struct CameraLog {
     QMutex mutex;
     QList<QThread*> openers;
     std::atomic<int> reads{0};
     std::atomic<int> releases{0};
+    std::atomic<int> open{0};
+    std::atomic<int> mostOpen{0};
     int framesPerCamera = -1; // -1: frames without end
+    std::atomic<int> holdFrom{-1}; // reads from this index on wait for `gate`
+    QSemaphore gate;
+    QSemaphore held; // released each time a read starts waiting
 
     int opened()
     {
@@ -138,6 +152,8 @@ struct CameraLog {
         QMutexLocker lock(&mutex);
         return openers.value(i, nullptr);
     }
+    // Lets every held read and every later one go through.
+    void letGo() { gate.release(1); }
 };
 
 Kep::Device::CaptureFactory cameraFactory(std::shared_ptr<CameraLog> log)
@@ -147,8 +163,17 @@ Kep::Device::CaptureFactory cameraFactory(std::shared_ptr<CameraLog> log)
             QMutexLocker lock(&log->mutex);
             log->openers.append(QThread::currentThread());
         }
+        const int nowOpen = ++log->open;
+        for (int most = log->mostOpen;
+             nowOpen > most && !log->mostOpen.compare_exchange_weak(most, nowOpen);) {
+        }
         const int limit = log->framesPerCamera;
-        auto* camera = new OrvTest::SyntheticCamera([limit](int index, cv::Mat& frame) {
+        auto* camera = new OrvTest::SyntheticCamera([limit, log](int index, cv::Mat& frame) {
+            if (log->holdFrom >= 0 && index >= log->holdFrom) {
+                log->held.release();
+                log->gate.acquire();
+                log->gate.release();
+            }
             if (limit >= 0 && index >= limit)
                 return false;
             frame = OrvTest::darkFrame();
@@ -158,7 +183,10 @@ Kep::Device::CaptureFactory cameraFactory(std::shared_ptr<CameraLog> log)
             if (ok)
                 ++log->reads;
         });
-        camera->setOnRelease([log] { ++log->releases; });
+        camera->setOnRelease([log] {
+            --log->open;
+            ++log->releases;
+        });
         return camera;
     };
 }
@@ -270,6 +298,10 @@ private:
     }
 
 private slots:
+    // The threads counted by name must be ours only: OpenCV's pool would take the name of the
+    // first preview that used it and outlive it.
+    void initTestCase() { OrvTest::sansPoolOpenCv(); }
+
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();
@@ -591,14 +623,87 @@ private slots:
         checkBalloon(tray, message, QSystemTrayIcon::MessageIcon(kind));
     }
 
-    // Only existence counts: a file without a single number still makes the tray ready.
-    void contentIsNotRead()
+    // A file that does not hold a calibration counts as missing (icon and entries as for a
+    // missing file), and the balloon names it and says to redo it; a file that cannot be read
+    // at all (here a FIFO, which an open that waits would wait on for ever) the same. What the
+    // colour search may write, ends one or two past 0..255 included, is a calibration.
+    void damagedFilesCountAsMissing_data()
     {
-        writeFile(colourPath(), "");
-        writeFile(movementPath(), "n'importe quoi");
+        QTest::addColumn<QByteArray>("colour"); // "<none>": no file, "<fifo>": a FIFO
+        QTest::addColumn<QByteArray>("movement");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("kind");
+
+        const QByteArray colour = "200 255 0 120 0 90\n";
+        const QByteArray movement = "312 240 355 198 398 236\n";
+        const auto warning = [](const char* text) { return QString::fromUtf8(text); };
+        const int w = QSystemTrayIcon::Warning;
+        QTest::newRow("colour file empty")
+            << QByteArray() << movement << jaune
+            << warning("Attention, le calibrage des couleurs est endommagé : pour pouvoir utiliser "
+                       "Orvane vous devez le refaire.")
+            << w;
+        QTest::newRow("movement file of words")
+            << colour << QByteArray("n'importe quoi") << jaune
+            << warning("Attention, le calibrage du mouvement est endommagé : pour pouvoir "
+                       "utiliser Orvane vous devez le refaire.")
+            << w;
+        QTest::newRow("a decimal number, movement missing")
+            << QByteArray("1.5 255 0 120 0 90\n") << QByteArray("<none>") << rouge
+            << warning("Attention, le calibrage des couleurs est endommagé : pour pouvoir utiliser "
+                       "Orvane vous devez le refaire et calibrer le mouvement.")
+            << w;
+        QTest::newRow("a number past int, colour missing")
+            << QByteArray("<none>") << QByteArray("99999999999999999999 240 355 198 398 236\n")
+            << rouge
+            << warning("Attention, le calibrage du mouvement est endommagé : pour pouvoir "
+                       "utiliser Orvane vous devez le refaire et calibrer les couleurs.")
+            << w;
+        QTest::newRow("both damaged")
+            << QByteArray("0 300 0 120 0 90\n") << QByteArray("312 240 355 198 398") << rouge
+            << warning("Attention, les calibrages des couleurs et du mouvement sont endommagés : "
+                       "pour pouvoir utiliser Orvane vous devez les refaire.")
+            << w;
+        QTest::newRow("colour a FIFO")
+            << QByteArray("<fifo>") << movement << jaune
+            << warning("Attention, le calibrage des couleurs est illisible : pour pouvoir utiliser "
+                       "Orvane vous devez le refaire.")
+            << w;
+        QTest::newRow("colour a FIFO, movement damaged")
+            << QByteArray("<fifo>") << QByteArray("1 2 3") << rouge
+            << warning("Attention, le calibrage des couleurs est illisible et le calibrage du "
+                       "mouvement est endommagé : pour pouvoir utiliser Orvane vous devez les "
+                       "refaire.")
+            << w;
+        QTest::newRow("ends past 0 and 255 that the search writes")
+            << QByteArray("-1 256 -2 257 254 255\n") << movement << bleue
+            << warning("Vous pouvez maintenant utiliser Orvane") << int(QSystemTrayIcon::NoIcon);
+    }
+
+    void damagedFilesCountAsMissing()
+    {
+        QFETCH(QByteArray, colour);
+        QFETCH(QByteArray, movement);
+        QFETCH(QString, icon);
+        QFETCH(QString, message);
+        QFETCH(int, kind);
+        const auto put = [](const QString& path, const QByteArray& content) {
+            if (content == "<fifo>")
+                QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+            else if (content != "<none>")
+                writeFile(path, content);
+        };
+        put(colourPath(), colour);
+        put(movementPath(), movement);
+
         TrayObserve tray;
-        tray.start();
-        checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
+        OrvTest::Watchdog watchdog;
+        watchdog.guard(QStringLiteral("the calibration check"), attente, [&] { tray.start(); });
+        const bool ready = icon == bleue;
+        checkState(tray, ready ? QStringLiteral("&Start") : sansTexte, ready, true, true, icon);
+        QCOMPARE(tray.messages.size(), 1);
+        checkBalloon(tray, message, QSystemTrayIcon::MessageIcon(kind));
     }
 
     void startStopStart()
@@ -627,12 +732,12 @@ private slots:
         // A file removed while tracking makes no difference before the next check.
         setFiles(false, false);
         startStop->trigger();
-        // Stop returns only once the thread has ended: the camera is already released.
-        QCOMPARE(log->releases.load(), 1);
-        QVERIFY(firstThread);
-        QVERIFY(firstThread->isFinished());
+        // Stop shows the stopped state at once; the thread ends after it, releasing the
+        // camera, and the tray deletes its object then.
         checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
         QCOMPARE(nomIcone(startStop->icon()), bleue);
+        QTRY_COMPARE_WITH_TIMEOUT(log->releases.load(), 1, attente);
+        QTRY_VERIFY_WITH_TIMEOUT(firstThread.isNull(), attente);
         QCOMPARE(tray.messages.size(), balloons);
         QCOMPARE(tray.toolTip(), QString::fromUtf8("Orvane — prêt"));
 
@@ -640,16 +745,16 @@ private slots:
         const int readsBefore = log->reads.load();
         startStop->trigger();
         checkState(tray, QStringLiteral("&Stop"), true, false, true, verte);
-        // A new thread object, a new camera; the finished one is gone.
-        QVERIFY(firstThread.isNull());
+        // A new thread object, a new camera.
         QTRY_COMPARE_WITH_TIMEOUT(log->opened(), 2, attente);
         QTRY_VERIFY_WITH_TIMEOUT(log->reads.load() >= readsBefore + 3, attente);
         QCOMPARE(log->releases.load(), 1);
 
         startStop->trigger();
-        QCOMPARE(log->releases.load(), 2);
         checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
+        QTRY_COMPARE_WITH_TIMEOUT(log->releases.load(), 2, attente);
         QCOMPARE(tray.messages.size(), balloons);
+        QCOMPARE(log->mostOpen.load(), 1);
     }
 
     // Stop may come while the camera is still opening; it must still end the thread.
@@ -664,24 +769,43 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             startStop->trigger();
             startStop->trigger();
-            QCOMPARE(log->releases.load(), log->opened());
+            QTRY_COMPARE_WITH_TIMEOUT(log->releases.load(), log->opened(), attente);
         }
         checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
+        QTRY_VERIFY_WITH_TIMEOUT(!tray.suiviActif(), attente);
+        QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
+        QVERIFY(log->mostOpen.load() <= 1);
     }
 
     // A run that ended on its own (camera gone, calibration unreadable) is stopped at once.
-    void stopAfterTheRunEndedByItself_data()
+    // A run that ends by itself (no camera, camera gone, calibration unreadable) brings the
+    // tray back to the ready state at once, with a Warning balloon that says why; the next
+    // start opens a camera again.
+    void runEndedByItselfComesBackToReady_data()
     {
         QTest::addColumn<int>("frames");
         QTest::addColumn<bool>("removeColourFile");
-        QTest::newRow("camera stops delivering") << 4 << false;
-        QTest::newRow("colour file removed after the check") << -1 << true;
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no frame at all")
+            << 0 << false
+            << QString::fromUtf8("Attention, aucune webcam n'a pu "
+                                 "être ouverte : le suivi est arrêté.");
+        QTest::newRow("camera stops delivering")
+            << 4 << false
+            << QString::fromUtf8("Attention, la webcam n'envoie plus d'images : le suivi est "
+                                 "arrêté.");
+        QTest::newRow("colour file removed after the check")
+            << -1 << true
+            << QString::fromUtf8("Attention, le calibrage des couleurs n'a pas pu être lu (%1) : "
+                                 "le suivi est arrêté.")
+                   .arg(Fichiers::couleurs());
     }
 
-    void stopAfterTheRunEndedByItself()
+    void runEndedByItselfComesBackToReady()
     {
         QFETCH(int, frames);
         QFETCH(bool, removeColourFile);
+        QFETCH(QString, message);
         setFiles(true, true);
         auto log = std::make_shared<CameraLog>();
         log->framesPerCamera = frames;
@@ -692,13 +816,169 @@ private slots:
             QVERIFY(QFile::remove(colourPath()));
 
         QAction* startStop = action(tray, "startStopAction");
+        const int balloons = tray.messages.size();
         startStop->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(log->releases.load(), 1, attente);
-        // The tray still shows tracking until the user stops it.
         checkState(tray, QStringLiteral("&Stop"), true, false, true, verte);
+        QTRY_COMPARE_WITH_TIMEOUT(log->releases.load(), 1, attente);
+        QTRY_COMPARE_WITH_TIMEOUT(startStop->text(), QStringLiteral("&Start"), attente);
+        checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
+        QCOMPARE(nomIcone(startStop->icon()), bleue);
+        QCOMPARE(tray.messages.size(), balloons + 1);
+        checkBalloon(tray, message, QSystemTrayIcon::Warning);
+
+        // Start again: a new run with a new camera.
+        setFiles(true, true);
+        log->framesPerCamera = -1;
+        startStop->trigger();
+        checkState(tray, QStringLiteral("&Stop"), true, false, true, verte);
+        QTRY_COMPARE_WITH_TIMEOUT(log->opened(), 2, attente);
+        startStop->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(log->releases.load(), 2, attente);
+        QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
+        QCOMPARE(tray.messages.size(), balloons + 1);
+    }
+
+    // A camera inside a read that does not return (a slow or stuck driver): "&Stop" answers
+    // at once, and "&Start" or "&Calibrage" chosen meanwhile wait for the run to end, so that
+    // two cameras are never open together.
+    void choicesWhileTheRunIsEnding_data()
+    {
+        QTest::addColumn<bool>("calibrate");
+        QTest::newRow("start again") << false;
+        QTest::newRow("calibrate") << true;
+    }
+
+    void choicesWhileTheRunIsEnding()
+    {
+        QFETCH(bool, calibrate);
+        setFiles(true, true);
+        auto log = std::make_shared<CameraLog>();
+        log->holdFrom = 5;
+        OrvTest::CameraScope scope(cameraFactory(log));
+        TrayObserve tray;
+        tray.start();
+        QAction* startStop = action(tray, "startStopAction");
+        startStop->trigger();
+        QVERIFY(log->held.tryAcquire(1, attente));
+
         startStop->trigger();
         checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
-        QCOMPARE(log->opened(), 1);
+        QCOMPARE(log->releases.load(), 0);
+        QVERIFY(OrvTest::liveWorkerThreads().contains(QStringLiteral("AAC::Acquisitio")));
+
+        if (calibrate) {
+            action(tray, "calibrateAction")->trigger();
+            // Entries as while calibrating, but "&Quitter" stays until the window is there.
+            checkState(tray, QStringLiteral("&Start"), false, false, true, bleue);
+            QCoreApplication::processEvents();
+            QCOMPARE(visibleWindow(), nullptr);
+        } else {
+            startStop->trigger();
+            checkState(tray, QStringLiteral("&Stop"), true, false, true, verte);
+            QCoreApplication::processEvents();
+            QCOMPARE(log->opened(), 1);
+        }
+
+        log->letGo();
+        QTRY_COMPARE_WITH_TIMEOUT(log->releases.load(), 1, attente);
+        if (calibrate) {
+            QTRY_VERIFY_WITH_TIMEOUT(visibleWindow() != nullptr, attente);
+            checkState(tray, QStringLiteral("&Start"), false, false, false, bleue);
+            QCOMPARE(log->opened(), 1);
+            QVERIFY(!visibleWindow()->close());
+            checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(log->opened(), 2, attente);
+            QTRY_VERIFY_WITH_TIMEOUT(log->reads.load() >= 8, attente);
+            checkState(tray, QStringLiteral("&Stop"), true, false, true, verte);
+            startStop->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(log->releases.load(), 2, attente);
+        }
+        QCOMPARE(log->mostOpen.load(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
+    }
+
+    // "&Quitter" while the capture thread is stuck in a read: the event loop ends, the
+    // program waits a bounded time, then ends without the thread (here the test's own end
+    // stands in for the process's). The controller is stopped all the same.
+    void quitWithTheCaptureThreadStuck()
+    {
+        setFiles(true, true);
+        auto log = std::make_shared<CameraLog>();
+        log->holdFrom = 5;
+        OrvTest::CameraScope scope(cameraFactory(log));
+        auto tray = std::make_unique<TrayObserve>();
+        tray->start();
+        action(*tray, "startStopAction")->trigger();
+        QVERIFY(log->held.tryAcquire(1, attente));
+        QPointer<QThread> thread(log->opener(0));
+        auto* acquisition = qobject_cast<AAC::Acquisition*>(thread.data());
+        QVERIFY(acquisition);
+        QVERIFY(acquisition->getController()->isRunning());
+        int forcees = 0;
+        bool captureTourne = false;
+        bool controleurTourne = true;
+        Orv::Tray::setFinForcee([&] {
+            ++forcees;
+            captureTourne = acquisition->isRunning();
+            controleurTourne = acquisition->getController()->isRunning();
+        });
+
+        QAction* quit = action(*tray, "quitAction");
+        QCOMPARE(OrvTest::boucle([quit] { quit->trigger(); }, attente), 0);
+        QCOMPARE(forcees, 1);
+        // Left running, not destroyed; its controller has ended.
+        QVERIFY(captureTourne);
+        QVERIFY(!controleurTourne);
+        QVERIFY(thread);
+        QVERIFY(thread->isRunning());
+        QCOMPARE(log->releases.load(), 0);
+
+        // Here the test lets the read return: the run ends, and the tray lets go of it.
+        log->letGo();
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), attente);
+        QCOMPARE(log->releases.load(), 1);
+        tray.reset();
+        Orv::Tray::setFinForcee({});
+        QCOMPARE(forcees, 1);
+    }
+
+    // SIGTERM while the calibration window's preview is stuck in a read ("&Quitter" is not
+    // offered while calibrating): the program waits a bounded time, then ends without it.
+    void signalWithThePreviewStuck()
+    {
+        setFiles(true, true);
+        auto log = std::make_shared<CameraLog>();
+        log->holdFrom = 3;
+        OrvTest::CameraScope scope(cameraFactory(log));
+        Orv::Signaux signaux;
+        auto tray = std::make_unique<TrayObserve>();
+        tray->start();
+        action(*tray, "calibrateAction")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow() != nullptr, attente);
+        QPointer<UIKep> window = visibleWindow();
+        auto* control = window->findChild<QPushButton*>(QStringLiteral("pushButton_Control"));
+        QVERIFY(control);
+        QTest::mouseClick(control, Qt::LeftButton); // "Commencer": the live preview
+        QVERIFY(log->held.tryAcquire(1, attente));
+        QVERIFY(window->webcam->isRunning());
+        int forcees = 0;
+        bool apercuTourne = false;
+        Orv::Tray::setFinForcee([&] {
+            ++forcees;
+            apercuTourne = window && window->webcam->isRunning();
+        });
+
+        QCOMPARE(OrvTest::boucle([] { ::kill(::getpid(), SIGTERM); }, attente), 0);
+        QCOMPARE(forcees, 1);
+        QVERIFY(apercuTourne);
+
+        log->letGo();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->webcam->isRunning(), attente);
+        tray.reset();
+        Orv::Tray::setFinForcee({});
+        QCOMPARE(forcees, 1);
+        QVERIFY(window.isNull());
         QCOMPARE(log->releases.load(), 1);
     }
 

@@ -167,6 +167,13 @@ const Screen s22{"Enregistrer", false, false, false, false, Shown::Mouvement, tr
 const Screen s23{
     "Retour", true, false, true, false, Shown::Mouvement, false, texte::mouvementEnregistre};
 
+// A preview screen before the first frame has come: nothing to capture yet.
+Screen sansImage(Screen s)
+{
+    s.control = false;
+    return s;
+}
+
 Screen failed(Screen s)
 {
     s.text = texte::echec;
@@ -319,9 +326,11 @@ void toRectangles(Wizard& w)
 {
     w.choose(w.etape, 0);
     w.click(w.control);
-    CHECK_SCREEN(w, s11);
+    CHECK_SCREEN(w, sansImage(s11));
     QVERIFY(w.previewRunning());
     QTRY_VERIFY_WITH_TIMEOUT(showsCamera(w.couleurs, w.camera.colour), previewMs);
+    QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
+    CHECK_SCREEN(w, s11);
     // The frame-rate field follows the preview.
     QTRY_VERIFY_WITH_TIMEOUT(!w.fps->text().isEmpty(), previewMs);
     bool number = false;
@@ -383,9 +392,11 @@ void toCentres(Wizard& w)
 {
     w.choose(w.etape, 1);
     w.click(w.control);
-    CHECK_SCREEN(w, s21);
+    CHECK_SCREEN(w, sansImage(s21));
     QVERIFY(w.previewRunning());
     QTRY_VERIFY_WITH_TIMEOUT(showsCamera(w.mouvement, w.camera.colour), previewMs);
+    QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
+    CHECK_SCREEN(w, s21);
 
     w.click(w.control); // "Capture"
     CHECK_SCREEN(w, s22);
@@ -565,7 +576,7 @@ private slots:
         // "Retour" with the colours chosen meanwhile: the colour preview.
         w.choose(w.etape, 0);
         w.click(w.control);
-        CHECK_SCREEN(w, s11);
+        CHECK_SCREEN(w, sansImage(s11));
         QVERIFY(w.previewRunning());
     }
 
@@ -576,7 +587,7 @@ private slots:
         Wizard w;
         QVERIFY(w.ready());
         w.click(w.control);
-        CHECK_SCREEN(w, s11);
+        CHECK_SCREEN(w, sansImage(s11));
         QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 0, previewMs); // turned at first
         w.click(w.rotation);
         QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 1, previewMs);
@@ -584,6 +595,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 0, previewMs);
         w.click(w.rotation);
         QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 1, previewMs);
+        QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
         w.click(w.control); // "Capture"
         QTRY_VERIFY_WITH_TIMEOUT(!w.previewRunning(), previewMs);
         for (const QRect& r : framing)
@@ -595,10 +607,11 @@ private slots:
 
         w.choose(w.etape, 1);
         w.click(w.control); // "Retour"
-        CHECK_SCREEN(w, s21);
+        CHECK_SCREEN(w, sansImage(s21));
         QTRY_COMPARE_WITH_TIMEOUT(upright(w.mouvement), 0, previewMs);
         w.click(w.rotation);
         QTRY_COMPARE_WITH_TIMEOUT(upright(w.mouvement), 1, previewMs);
+        QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
         w.click(w.control);
         CHECK_SCREEN(w, s22);
         QTRY_VERIFY_WITH_TIMEOUT(!w.previewRunning(), previewMs);
@@ -614,7 +627,7 @@ private slots:
         // preview did not turn it.
         w.choose(w.etape, 0);
         w.click(w.control);
-        CHECK_SCREEN(w, s11);
+        CHECK_SCREEN(w, sansImage(s11));
         QTRY_COMPARE_WITH_TIMEOUT(w.camera.opens.load(), 3, previewMs);
         // The picture held so far is the black-and-white one, which reads neither way.
         QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 1, previewMs);
@@ -685,6 +698,7 @@ private slots:
         QVERIFY(w.ready());
         w.click(w.control);
         QTRY_VERIFY_WITH_TIMEOUT(showsCamera(w.couleurs, 0), previewMs);
+        QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
         w.camera.blockNext = true;
         QVERIFY(w.camera.reached.tryAcquire(1, previewMs));
         w.click(w.control); // "Capture"
@@ -864,7 +878,7 @@ private slots:
 
         // "Retour" still leads on.
         w.click(w.control);
-        CHECK_SCREEN(w, procedure == 0 ? s11 : s21);
+        CHECK_SCREEN(w, sansImage(procedure == 0 ? s11 : s21));
     }
 
     void colourFile_data()

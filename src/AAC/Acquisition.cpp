@@ -7,6 +7,7 @@
 #include "Kep/Enregistreur.h"
 #include "Kep/Source.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -44,41 +45,75 @@ void Acquisition::setState(Kep::Tools::ETAT_WEBCAM requested)
     state.demande(requested, this);
 }
 
-void Acquisition::run()
+bool Acquisition::arreteControleurDans(int delaiMs)
 {
-    // A stop asked before the thread got here: the camera is not even opened.
-    if (state.get() == Kep::Tools::ARRET)
-        return;
-
-    device->start();
-    Kep::Enregistreur enregistreur;
-    enregistre(enregistreur);
-    if (analyzer->update(device->getResolution())) {
-        controller->setState(Kep::Tools::MARCHE);
-
-        cv::Mat frame;
-        while (device->prochaineImage(frame)) {
-            analyzer->analyze(frame);
-            enregistreur.ecrit(frame);
-            QThread::msleep(Reglages::PAUSE_IMAGE_MS);
-            state.siArret([this] {
-                arreteControleur();
-                device->setState(false);
-            });
-        }
-    }
-
-    // The loop may also end on a missing frame; the controller must be over before the
-    // camera goes and before anyone may delete the analyzer it reads.
-    arreteControleur();
-    enregistreur.ferme();
-    device->stop();
+    controller->setState(Kep::Tools::ARRET);
+    return controller->wait(QDeadlineTimer(delaiMs));
 }
 
 void Acquisition::arreteControleur()
 {
     controller->setState(Kep::Tools::ARRET);
     controller->wait();
+}
+
+namespace {
+Acquisition::Fin finCalibrage(const DefautCalibrage& d)
+{
+    const bool couleurs = d.calibrage == Orv::Tools::Calibrage::COULEURS;
+    if (d.etat == Orv::Tools::EtatCalibrage::ENDOMMAGE)
+        return couleurs ? Acquisition::COULEURS_ENDOMMAGEES : Acquisition::MOUVEMENT_ENDOMMAGE;
+    return couleurs ? Acquisition::COULEURS_ILLISIBLES : Acquisition::MOUVEMENT_ILLISIBLE;
+}
+} // namespace
+
+void Acquisition::run()
+{
+    Fin fin = ARRET_DEMANDE;
+    QString fichier;
+
+    // A stop asked before the thread got here: the camera is not even opened.
+    if (state.get() != Kep::Tools::ARRET) {
+        // Without a camera the analyzer still gets its 0 x 0 resolution and loads the
+        // calibration; the first grab then finds no frame.
+        const bool premiere = device->start();
+        Kep::Enregistreur enregistreur;
+        enregistre(enregistreur);
+        if (!analyzer->update(device->getResolution())) {
+            fin = finCalibrage(analyzer->getDefaut());
+            fichier = analyzer->getDefaut().fichier;
+        } else {
+            controller->setState(Kep::Tools::MARCHE);
+
+            bool images = premiere;
+            cv::Mat frame;
+            while (device->prochaineImage(frame)) {
+                images = true;
+                analyzer->analyze(frame);
+                enregistreur.ecrit(frame);
+                QThread::msleep(Reglages::PAUSE_IMAGE_MS);
+                state.siArret([this] {
+                    arreteControleur();
+                    device->setState(false);
+                });
+            }
+            // Unless a stop was asked for (see below), the camera gave no frame.
+            fin = images ? WEBCAM_PERDUE : WEBCAM_ABSENTE;
+        }
+
+        // The loop may also end on a missing frame; the controller must be over (and have
+        // released its buttons) before the camera goes and before anyone may delete the
+        // analyzer it reads.
+        arreteControleur();
+        enregistreur.ferme();
+        device->stop();
+    }
+
+    if (state.get() == Kep::Tools::ARRET) {
+        fin = ARRET_DEMANDE;
+        fichier.clear();
+    }
+    emit terminee(fin, fichier);
 }
 
 void Acquisition::enregistre(Kep::Enregistreur& enregistreur)

@@ -2,6 +2,7 @@
 
 #include "Kep/EtatThread.h"
 
+#include <QString>
 #include <QThread>
 
 namespace Kep {
@@ -16,11 +17,25 @@ class Controller;
 
 // The tracking thread of one run: opens the webcam, loads the calibration into the
 // analyzer, starts the gesture controller, then grabs and analyses frames until asked to
-// stop. It stops the controller before it releases the webcam, on every way out.
+// stop. It stops the controller before it releases the webcam, on every way out, and says
+// how the run ended.
 class Acquisition : public QThread {
     Q_OBJECT
 
 public:
+    // How a run ended. Every run that was asked to stop ends with ARRET_DEMANDE, whatever the
+    // camera did meanwhile; the others ended by themselves.
+    enum Fin {
+        ARRET_DEMANDE,
+        WEBCAM_ABSENTE,       // no camera could be opened, or it gave no first frame
+        WEBCAM_PERDUE,        // the camera stopped giving frames during tracking
+        COULEURS_ILLISIBLES,  // the colour calibration file is gone or cannot be read
+        MOUVEMENT_ILLISIBLE,  // the movement calibration file is gone or cannot be read
+        COULEURS_ENDOMMAGEES, // the colour calibration file does not hold a calibration
+        MOUVEMENT_ENDOMMAGE   // the movement calibration file does not hold a calibration
+    };
+    Q_ENUM(Fin)
+
     // On the GUI thread: also measures the primary screen for the analyzer.
     Acquisition();
     ~Acquisition() override;
@@ -28,12 +43,19 @@ public:
     // ARRET asks the loop to stop; MARCHE restarts a stopped thread; anything else is ignored.
     void setState(Kep::Tools::ETAT_WEBCAM requested);
 
+    // For a run whose thread does not end (a camera driver that never returns): stops the
+    // controller, which releases the buttons it holds, and says whether it ended in time.
+    bool arreteControleurDans(int delaiMs);
+
     // The parts of the run, for observers; owned by the acquisition.
     Kep::Device* getDevice() const { return device; }
     Analyzer* getAnalyzer() const { return analyzer; }
     Controller* getController() const { return controller; }
 
 signals:
+    // Emitted by the capture thread as the run ends, just before the thread finishes; `fichier`
+    // names the calibration file of the calibration cases.
+    void terminee(AAC::Acquisition::Fin fin, const QString& fichier);
     // Something the user should know that does not stop the run (a recording that cannot be
     // written), as a French text; emitted from the capture thread.
     void avertissement(const QString& message);

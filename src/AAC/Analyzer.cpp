@@ -15,16 +15,6 @@ namespace AAC {
 
 namespace {
 
-// Reads one calibration file; says in one line which one could not be read.
-bool lisCalibrage(const QString& chemin, QVector<QPoint>& points)
-{
-    points = Orv::Tools::Divers::getPoints(chemin);
-    if (points.size() >= 3)
-        return true;
-    std::cout << "Calibrage illisible : " << qPrintable(chemin) << std::endl;
-    return false;
-}
-
 struct Centre {
     std::int64_t x;
     std::int64_t y;
@@ -61,14 +51,29 @@ void Analyzer::setScreenSize(const QPoint& size)
     resolutionEcran = size;
 }
 
+// Reads one calibration file through the checking reader; a file that is gone, unreadable
+// or damaged ends the loading with one diagnostic line naming it.
+bool Analyzer::charge(const QString& chemin, Orv::Tools::Calibrage nature, QVector<QPoint>& points)
+{
+    const Orv::Tools::EtatCalibrage etat =
+        Orv::Tools::Divers::verifiePoints(chemin, nature, &points);
+    if (etat == Orv::Tools::EtatCalibrage::VALIDE)
+        return true;
+    defaut = {nature, etat, chemin};
+    std::cout << (etat == Orv::Tools::EtatCalibrage::ENDOMMAGE ? "Calibrage endommage : "
+                                                               : "Calibrage illisible : ")
+              << qPrintable(chemin) << std::endl;
+    return false;
+}
+
 bool Analyzer::update(const QPoint& webcamResolution)
 {
     resolutionWebcam = webcamResolution;
+    defaut = DefautCalibrage();
 
-    couleurs.clear();
     QVector<QPoint> mouvement;
-    if (!lisCalibrage(Orv::Tools::Fichiers::couleurs(), couleurs) ||
-        !lisCalibrage(Orv::Tools::Fichiers::mouvement(), mouvement)) {
+    if (!charge(Orv::Tools::Fichiers::couleurs(), Orv::Tools::Calibrage::COULEURS, couleurs) ||
+        !charge(Orv::Tools::Fichiers::mouvement(), Orv::Tools::Calibrage::MOUVEMENT, mouvement)) {
         couleurs.clear();
         return false;
     }
@@ -85,7 +90,8 @@ bool Analyzer::update(const QPoint& webcamResolution)
     }
 
     QVector<QPoint> mouvementBis;
-    if (!lisCalibrage(Orv::Tools::Fichiers::mouvement(), mouvementBis)) {
+    if (!charge(Orv::Tools::Fichiers::mouvement(), Orv::Tools::Calibrage::MOUVEMENT,
+                mouvementBis)) {
         couleurs.clear();
         return false;
     }

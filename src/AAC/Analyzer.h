@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AAC/Detection.h"
+#include "Orv/Tools.h"
 
 #include <QMutex>
 #include <QObject>
@@ -13,6 +14,13 @@
 #include <vector>
 
 namespace AAC {
+
+// The calibration file that kept the last loading from succeeding, and why.
+struct DefautCalibrage {
+    Orv::Tools::Calibrage calibrage = Orv::Tools::Calibrage::COULEURS;
+    Orv::Tools::EtatCalibrage etat = Orv::Tools::EtatCalibrage::VALIDE;
+    QString fichier;
+};
 
 // Turns each webcam frame into at most three LED positions in screen pixels and hands the
 // latest list to the gesture controller. The capture thread calls update() once, then
@@ -28,8 +36,10 @@ public:
     void setScreenSize(const QPoint& size);
 
     // Loads both calibration files and derives the mapping. False, after one diagnostic
-    // line, when a file could not be read: the run must not go on.
+    // line, when a file is gone, cannot be read or is damaged: the run must not go on.
     bool update(const QPoint& webcamResolution);
+    // After update() failed: which file, and what was wrong with it.
+    DefautCalibrage getDefaut() const { return defaut; }
 
     void analyze(const cv::Mat& frame);
     void setPoints(QVector<cv::Point>& points);
@@ -41,6 +51,9 @@ public:
     QVector<double> getRayonC();
 
 private:
+    bool charge(const QString& chemin, Orv::Tools::Calibrage nature, QVector<QPoint>& points);
+
+    DefautCalibrage defaut;
     QPoint resolutionEcran;
     QPoint resolutionWebcam;
     QPointF origine;

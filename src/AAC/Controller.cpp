@@ -39,8 +39,11 @@ void Controller::run()
     for (;;) {
         handle_case();
         QThread::msleep(Reglages::TICK_CONTROLEUR_MS);
-        if (state.get() == Kep::Tools::ARRET)
+        if (state.get() == Kep::Tools::ARRET) {
+            // Tracking ends here on every way out: nothing may stay pressed after it.
+            EE::Etat::relacheBoutons();
             return;
+        }
     }
 }
 

@@ -52,7 +52,7 @@ Device::~Device()
     }
 }
 
-void Device::start()
+bool Device::start()
 {
     // A restart without stop() must not leak the previous capture.
     if (capture) {
@@ -71,7 +71,8 @@ void Device::start()
 
     // The first frame only tells the size; it is neither analysed nor shown.
     cv::Mat first;
-    if (capture && capture->read(first) && !first.empty()) {
+    const bool premiere = capture && capture->read(first) && !first.empty();
+    if (premiere) {
         width = static_cast<double>(first.cols);
         height = static_cast<double>(first.rows);
     }
@@ -83,6 +84,7 @@ void Device::start()
         timer.start();
     currentSecond = -1;
     frameCount = 0;
+    return premiere;
 }
 
 void Device::stop()

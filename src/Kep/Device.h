@@ -35,7 +35,9 @@ public:
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
-    void start();
+    // Opens the camera and takes its first frame for the size; false when no camera could be
+    // made or it gave no first frame. The owner's loop then finds no frame either.
+    bool start();
     void stop();
     void update();
 

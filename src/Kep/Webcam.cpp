@@ -39,6 +39,7 @@ void Webcam::run()
 {
     // Whoever started the thread has already recorded MARCHE.
     device->start();
+    bool montree = false;
     cv::Mat frame;
     while (device->prochaineImage(frame)) {
         device->update();
@@ -48,10 +49,17 @@ void Webcam::run()
             // The repaint belongs to the GUI thread.
             QMetaObject::invokeMethod(display, qOverload<>(&QWidget::update), Qt::QueuedConnection);
         }
+        if (!montree) {
+            montree = true;
+            emit premiereImage();
+        }
         QThread::msleep(AAC::Reglages::PAUSE_IMAGE_MS);
         etatWebcam.siArret([this] { device->setState(false); });
     }
     device->stop();
+    // A stop that was asked for is no news; a preview that never showed a frame is.
+    if (!montree && etatWebcam.get() == Kep::Tools::MARCHE)
+        emit aucuneImage();
 }
 
 } // namespace Kep

@@ -27,6 +27,10 @@ signals:
     void updateFPS(const QString& chaine);
     void updateResolution(const QString& chaine);
     void updateLog(const QString& chaine);
+    // The first frame of a preview run has been handed to the display.
+    void premiereImage();
+    // The preview ended by itself before any frame came: no camera, or one without frames.
+    void aucuneImage();
 
 public slots:
     void changeState();

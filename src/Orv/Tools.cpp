@@ -4,12 +4,88 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStringList>
 #include <QTextStream>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Orv {
 namespace Tools {
 
 namespace {
+
+// A valid file is one short line; anything longer than this is not one the wizard wrote.
+constexpr qint64 tailleMaximale = 4096;
+
+// The ends of a colour interval as the colour search may leave them: the channel's 8-bit
+// range, and where every framed pixel of a channel has one value, an end or two beyond it.
+constexpr int couleurMinimale = -2;
+constexpr int couleurMaximale = 257;
+
+// Opens a regular file for reading. The type is checked before opening, so that no device is
+// opened at all, and again on the open descriptor, in case the path changed in between; the
+// open does not wait, so that a FIFO without a writer cannot hold the caller. Returns
+// ABSENT, ILLISIBLE or VALIDE (open).
+EtatCalibrage ouvreFichierOrdinaire(const QString& path, QFile& file)
+{
+    const QByteArray chemin = QFile::encodeName(path);
+    if (chemin.isEmpty())
+        return EtatCalibrage::ABSENT;
+    struct stat avant;
+    if (stat(chemin.constData(), &avant) != 0)
+        return errno == ENOENT ? EtatCalibrage::ABSENT : EtatCalibrage::ILLISIBLE;
+    if (!S_ISREG(avant.st_mode))
+        return EtatCalibrage::ILLISIBLE;
+    const int fd = open(chemin.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT ? EtatCalibrage::ABSENT : EtatCalibrage::ILLISIBLE;
+    struct stat ouvert;
+    if (fstat(fd, &ouvert) != 0 || !S_ISREG(ouvert.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return EtatCalibrage::ILLISIBLE;
+    }
+    return EtatCalibrage::VALIDE;
+}
+
+// One number as the wizard writes it: an optional sign, then decimal digits without a
+// leading zero, within int. Leading zeros and 0x are left out because the stream that
+// getPoints reads with would take them as octal or hexadecimal.
+bool entier(const QString& mot, int& valeur)
+{
+    int i = mot.startsWith(QLatin1Char('-')) || mot.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (i >= mot.size() || (mot[i] == QLatin1Char('0') && i + 1 < mot.size()))
+        return false;
+    for (int j = i; j < mot.size(); ++j) {
+        if (mot[j] < QLatin1Char('0') || mot[j] > QLatin1Char('9'))
+            return false;
+    }
+    bool ok = false;
+    valeur = mot.toInt(&ok, 10);
+    return ok;
+}
+
+// The words of a text, split where the reader's stream skips: at any white space.
+QStringList mots(const QString& texte)
+{
+    QStringList liste;
+    QString mot;
+    for (const QChar c : texte) {
+        if (c.isSpace()) {
+            if (!mot.isEmpty())
+                liste << mot;
+            mot.clear();
+        } else {
+            mot += c;
+        }
+    }
+    if (!mot.isEmpty())
+        liste << mot;
+    return liste;
+}
 
 // Set on the GUI thread, read by whoever opens a calibration file. Function-local so that
 // paths asked for during static initialisation still find them built.
@@ -29,8 +105,8 @@ Racine& racineCourante()
 QVector<QPoint> Divers::getPoints(const QString& path)
 {
     QVector<QPoint> points;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    if (ouvreFichierOrdinaire(path, file) != EtatCalibrage::VALIDE)
         return points;
 
     QTextStream in(&file);
@@ -42,6 +118,40 @@ QVector<QPoint> Divers::getPoints(const QString& path)
     }
     file.close();
     return points;
+}
+
+EtatCalibrage Divers::verifiePoints(const QString& path, Calibrage nature, QVector<QPoint>* points)
+{
+    if (points)
+        points->clear();
+    QFile file;
+    const EtatCalibrage ouverture = ouvreFichierOrdinaire(path, file);
+    if (ouverture != EtatCalibrage::VALIDE)
+        return ouverture;
+    if (file.size() > tailleMaximale)
+        return EtatCalibrage::ENDOMMAGE;
+
+    // Decoded as the reader's stream decodes it, so that both see the same characters.
+    QTextStream in(&file);
+    const QStringList contenu = mots(in.read(tailleMaximale));
+    if (in.status() != QTextStream::Ok || contenu.size() != 6)
+        return EtatCalibrage::ENDOMMAGE;
+    int v[6];
+    for (int i = 0; i < 6; ++i) {
+        if (!entier(contenu[i], v[i]))
+            return EtatCalibrage::ENDOMMAGE;
+    }
+    if (nature == Calibrage::COULEURS) {
+        for (int k = 0; k < 6; k += 2) {
+            if (v[k] > v[k + 1] || v[k] < couleurMinimale || v[k + 1] > couleurMaximale)
+                return EtatCalibrage::ENDOMMAGE;
+        }
+    }
+    if (points) {
+        for (int k = 0; k < 6; k += 2)
+            points->append(QPoint(v[k], v[k + 1]));
+    }
+    return EtatCalibrage::VALIDE;
 }
 
 QString Fichiers::racine()

@@ -1,9 +1,9 @@
 #include "Orv/Tray.h"
 
-#include "AAC/Acquisition.h"
 #include "AAC/EE/Backends.h"
 #include "AAC/EE/Events.h"
 #include "AAC/Reglages.h"
+#include "Orv/Affichage.h"
 #include "Orv/Donnees.h"
 #include "Orv/Guide.h"
 #include "Orv/Icones.h"
@@ -13,15 +13,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
 #include <QUrl>
 
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 namespace Orv {
 
@@ -33,6 +35,83 @@ const char* const iconeJaune = ":/images/icone_jaune.png";
 const char* const iconeRouge = ":/images/icone_rouge.png";
 
 const char* const titreBulle = "Orvane";
+
+Tray::FinForcee& finForcee()
+{
+    static Tray::FinForcee fin;
+    return fin;
+}
+
+using Orv::Tools::EtatCalibrage;
+
+// What is wrong with a file, or empty when it holds a calibration or simply is not there.
+const char* probleme(EtatCalibrage etat, bool pluriel)
+{
+    if (etat == EtatCalibrage::ENDOMMAGE)
+        return pluriel ? "endommagés" : "endommagé";
+    if (etat == EtatCalibrage::ILLISIBLE)
+        return pluriel ? "illisibles" : "illisible";
+    return "";
+}
+
+// The balloon of a check that found a file it cannot use: which calibration, what is wrong
+// with it, and what is left to do. Empty when nothing is damaged or unreadable.
+QString messageDefauts(EtatCalibrage couleurs, EtatCalibrage mouvement)
+{
+    const QString c = QString::fromUtf8(probleme(couleurs, false));
+    const QString m = QString::fromUtf8(probleme(mouvement, false));
+    QString quoi;
+    QString faire = QString::fromUtf8("le refaire");
+    if (!c.isEmpty() && !m.isEmpty()) {
+        quoi = couleurs == mouvement
+                   ? QString::fromUtf8("les calibrages des couleurs et du mouvement sont %1")
+                         .arg(QString::fromUtf8(probleme(couleurs, true)))
+                   : QString::fromUtf8("le calibrage des couleurs est %1 et le calibrage du "
+                                       "mouvement est %2")
+                         .arg(c, m);
+        faire = QString::fromUtf8("les refaire");
+    } else if (!c.isEmpty()) {
+        quoi = QString::fromUtf8("le calibrage des couleurs est %1").arg(c);
+        if (mouvement == EtatCalibrage::ABSENT)
+            faire += QString::fromUtf8(" et calibrer le mouvement");
+    } else if (!m.isEmpty()) {
+        quoi = QString::fromUtf8("le calibrage du mouvement est %1").arg(m);
+        if (couleurs == EtatCalibrage::ABSENT)
+            faire += QString::fromUtf8(" et calibrer les couleurs");
+    } else {
+        return QString();
+    }
+    return QString::fromUtf8("Attention, %1 : pour pouvoir utiliser Orvane vous devez %2.")
+        .arg(quoi, faire);
+}
+
+// The balloon of a run that ended by itself.
+QString messageFin(AAC::Acquisition::Fin fin, const QString& fichier)
+{
+    using AAC::Acquisition;
+    switch (fin) {
+    case Acquisition::ARRET_DEMANDE:
+        return QString();
+    case Acquisition::WEBCAM_ABSENTE:
+        return QString::fromUtf8("Attention, aucune webcam n'a pu être ouverte : le suivi est "
+                                 "arrêté.");
+    case Acquisition::WEBCAM_PERDUE:
+        return QString::fromUtf8("Attention, la webcam n'envoie plus d'images : le suivi est "
+                                 "arrêté.");
+    default:
+        break;
+    }
+    const bool couleurs =
+        fin == Acquisition::COULEURS_ILLISIBLES || fin == Acquisition::COULEURS_ENDOMMAGEES;
+    const QString calibrage =
+        QString::fromUtf8(couleurs ? "le calibrage des couleurs" : "le calibrage du mouvement");
+    if (fin == Acquisition::COULEURS_ENDOMMAGEES || fin == Acquisition::MOUVEMENT_ENDOMMAGE)
+        return QString::fromUtf8("Attention, %1 est endommagé (%2) : le suivi est arrêté, vous "
+                                 "devez le refaire.")
+            .arg(calibrage, fichier);
+    return QString::fromUtf8("Attention, %1 n'a pas pu être lu (%2) : le suivi est arrêté.")
+        .arg(calibrage, fichier);
+}
 
 // The tooltip's word on the calibration after a check: which one is still to be done.
 QString etatCalibrage(bool couleurs, bool mouvement)
@@ -47,9 +126,21 @@ QString etatCalibrage(bool couleurs, bool mouvement)
 }
 } // namespace
 
+void Tray::setFinForcee(FinForcee fin)
+{
+    finForcee() = std::move(fin);
+}
+
 Tray::Tray() : QSystemTrayIcon(nullptr)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Where no one could see the box, it would wait for a click that never comes.
+        if (!Affichage::visible()) {
+            Affichage::signaleSansZone(
+                QString::fromUtf8("la plateforme %1 n'affiche rien").arg(Affichage::plateforme()));
+            std::exit(0);
+        }
+        Affichage::signaleSansZone();
         QMessageBox::critical(nullptr, QString::fromUtf8("Erreur"),
                               QString::fromUtf8("Impossible de détecter la zone de notification"),
                               QMessageBox::Ok, QMessageBox::NoButton);
@@ -190,37 +281,106 @@ void Tray::startstop()
         startStopAction->setIcon(icone(QString::fromUtf8(iconeVerte)));
         running = true;
         montreEtat(QString::fromUtf8("suivi en cours"));
+        // The previous run still holds the camera until its thread has ended.
         if (acquisition)
-            delete acquisition;
-        acquisition = new AAC::Acquisition();
-        connect(acquisition, &AAC::Acquisition::avertissement, this, [this](const QString& m) {
-            afficheMessage(QString::fromUtf8("Orvane"), m, QSystemTrayIcon::Warning,
-                           AAC::Reglages::DUREE_BULLE_MS);
-        });
-        acquisition->start(QThread::InheritPriority);
+            demarrageEnAttente = true;
+        else
+            lance();
     } else {
-        startStopAction->setText(QString::fromUtf8("&Start"));
-        calibrateAction->setEnabled(true);
-        setIcon(icone(QString::fromUtf8(iconeBleue)));
-        startStopAction->setIcon(icone(QString::fromUtf8(iconeBleue)));
-        running = false;
-        montreEtat(QString::fromUtf8("prêt"));
-        arreteAcquisition();
+        montreArret();
+        demarrageEnAttente = false;
+        if (acquisition)
+            acquisition->setState(Kep::Tools::ARRET);
     }
 }
 
-void Tray::arreteAcquisition()
+// The ready state: what "&Stop" shows, and what a run that ended by itself comes back to.
+void Tray::montreArret()
+{
+    startStopAction->setText(QString::fromUtf8("&Start"));
+    calibrateAction->setEnabled(true);
+    setIcon(icone(QString::fromUtf8(iconeBleue)));
+    startStopAction->setIcon(icone(QString::fromUtf8(iconeBleue)));
+    running = false;
+    montreEtat(QString::fromUtf8("prêt"));
+}
+
+void Tray::lance()
+{
+    acquisition = new AAC::Acquisition();
+    const quint64 numero = ++numeroSuivi;
+    // Both come from the capture thread, queued, in this order; the run's number tells word
+    // from a run that was deleted meanwhile.
+    connect(acquisition, &AAC::Acquisition::terminee, this,
+            [this, numero](AAC::Acquisition::Fin fin, const QString& fichier) {
+                suiviTermine(numero, fin, fichier);
+            });
+    connect(acquisition, &QThread::finished, this, [this, numero] { acquisitionFinie(numero); });
+    connect(acquisition, &AAC::Acquisition::avertissement, this, [this](const QString& m) {
+        afficheMessage(QString::fromUtf8(titreBulle), m, QSystemTrayIcon::Warning,
+                       AAC::Reglages::DUREE_BULLE_MS);
+    });
+    acquisition->start(QThread::InheritPriority);
+}
+
+void Tray::suiviTermine(quint64 numero, AAC::Acquisition::Fin fin, const QString& fichier)
+{
+    if (numero != numeroSuivi || fin == AAC::Acquisition::ARRET_DEMANDE)
+        return;
+    // Only a run the tray did not stop ends by itself, so the tray still shows it running.
+    montreArret();
+    afficheMessage(QString::fromUtf8(titreBulle), messageFin(fin, fichier),
+                   QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
+}
+
+void Tray::acquisitionFinie(quint64 numero)
+{
+    if (numero != numeroSuivi || !acquisition)
+        return;
+    // finished() comes just before the thread is over: the wait is only that last step.
+    acquisition->wait();
+    delete acquisition;
+    acquisition = nullptr;
+    if (demarrageEnAttente) {
+        demarrageEnAttente = false;
+        lance();
+    } else if (calibrageEnAttente) {
+        calibrageEnAttente = false;
+        ouvreCalibrage();
+    }
+}
+
+bool Tray::arreteAcquisition(int delaiMs)
 {
     if (!acquisition)
-        return;
+        return true;
     acquisition->setState(Kep::Tools::ARRET);
-    acquisition->wait();
+    return acquisition->wait(QDeadlineTimer(delaiMs));
 }
 
 // Stops the capture thread and lets go of the calibration window, whose threads end with it.
+// A thread that does not end in time is left running, and the process ends without it.
 void Tray::libere()
 {
-    arreteAcquisition();
+    demarrageEnAttente = false;
+    calibrageEnAttente = false;
+    const bool suiviFini = arreteAcquisition(DELAI_QUITTER);
+    if (!suiviFini) {
+        // The controller is not held by the camera: stopping it releases the buttons.
+        acquisition->arreteControleurDans(DELAI_QUITTER);
+    }
+    const bool fenetreFinie = !calibrationWindow || calibrationWindow->arrete(DELAI_QUITTER);
+    if (!suiviFini || !fenetreFinie) {
+        std::cout << "Arret force, un fil de travail ne repond plus : "
+                  << (suiviFini ? "calibrage" : "suivi") << std::endl;
+        if (finForcee()) {
+            finForcee()();
+            return;
+        }
+        std::cout.flush();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     delete acquisition;
     acquisition = nullptr;
     delete calibrationWindow;
@@ -242,8 +402,19 @@ void Tray::calibrate()
 {
     calibrateAction->setEnabled(false);
     startStopAction->setEnabled(false);
-    quitAction->setEnabled(false);
     montreEtat(QString::fromUtf8("calibrage en cours"));
+    // The run being stopped still holds the camera the window would open; "&Quitter" stays
+    // until the window is there, in case that run never ends.
+    if (acquisition) {
+        calibrageEnAttente = true;
+        return;
+    }
+    ouvreCalibrage();
+}
+
+void Tray::ouvreCalibrage()
+{
+    quitAction->setEnabled(false);
     if (calibrationWindow)
         delete calibrationWindow;
     calibrationWindow = new UIKep(nullptr);
@@ -297,34 +468,43 @@ void Tray::terminateCalibrate()
         calibrationWindow->disconnect();
     calibrateAction->setEnabled(true);
 
-    const bool couleurs = QFile::exists(Orv::Tools::Fichiers::couleurs());
-    const bool mouvement = QFile::exists(Orv::Tools::Fichiers::mouvement());
-    const QString titre = QString::fromUtf8("Orvane");
+    const EtatCalibrage etatCouleurs = Orv::Tools::Divers::verifiePoints(
+        Orv::Tools::Fichiers::couleurs(), Orv::Tools::Calibrage::COULEURS);
+    const EtatCalibrage etatMouvement = Orv::Tools::Divers::verifiePoints(
+        Orv::Tools::Fichiers::mouvement(), Orv::Tools::Calibrage::MOUVEMENT);
+    // A file that does not hold a calibration counts as missing, and its balloon says so.
+    const bool couleurs = etatCouleurs == EtatCalibrage::VALIDE;
+    const bool mouvement = etatMouvement == EtatCalibrage::VALIDE;
+    const QString defauts = messageDefauts(etatCouleurs, etatMouvement);
+    const QString titre = QString::fromUtf8(titreBulle);
+    const auto message = [&](const QString& texte, QSystemTrayIcon::MessageIcon icone) {
+        if (defauts.isEmpty())
+            afficheMessage(titre, texte, icone, AAC::Reglages::DUREE_BULLE_MS);
+        else
+            afficheMessage(titre, defauts, QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
+    };
 
     if (couleurs && mouvement) {
         startStopAction->setText(QString::fromUtf8("&Start"));
         setIcon(icone(QString::fromUtf8(iconeBleue)));
         startStopAction->setEnabled(true);
-        afficheMessage(titre, QString::fromUtf8("Vous pouvez maintenant utiliser Orvane"),
-                       QSystemTrayIcon::NoIcon, AAC::Reglages::DUREE_BULLE_MS);
+        message(QString::fromUtf8("Vous pouvez maintenant utiliser Orvane"),
+                QSystemTrayIcon::NoIcon);
     } else if (couleurs || mouvement) {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
         setIcon(icone(QString::fromUtf8(iconeJaune)));
-        afficheMessage(titre,
-                       couleurs ? QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous "
-                                                    "devez calibrer le mouvement.")
-                                : QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous "
-                                                    "devez calibrer les couleurs."),
-                       QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
+        message(couleurs ? QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous "
+                                             "devez calibrer le mouvement.")
+                         : QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous "
+                                             "devez calibrer les couleurs."),
+                QSystemTrayIcon::Warning);
     } else {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
         setIcon(icone(QString::fromUtf8(iconeRouge)));
-        afficheMessage(
-            titre,
-            QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage."),
-            QSystemTrayIcon::Information, AAC::Reglages::DUREE_BULLE_MS);
+        message(QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage."),
+                QSystemTrayIcon::Information);
     }
     montreEtat(etatCalibrage(couleurs, mouvement));
     quitAction->setEnabled(true);

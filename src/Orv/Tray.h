@@ -1,33 +1,53 @@
 #pragma once
 
+#include "AAC/Acquisition.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <functional>
+
 class QAction;
 class QMenu;
 class UIKep;
-
-namespace AAC {
-class Acquisition;
-}
 
 namespace Orv {
 
 class MenuWebcam;
 
 // The tray icon and its menu: starts and stops tracking, opens the calibration window and
-// tells whether both calibration files are there.
+// tells whether both calibration files hold a calibration.
+//
+// It never waits for the capture thread while the program runs: "&Stop" shows the stopped
+// state at once and the thread object is deleted when the thread says it has ended; a
+// "&Start" or "&Calibrage" chosen meanwhile takes effect then, so that two cameras are never
+// open together. A run that ends by itself brings the tray back to the ready state with a
+// balloon that says why.
 class Tray : public QSystemTrayIcon {
     Q_OBJECT
 
 public:
+    // How long leaving the program waits for the worker threads to end.
+    static constexpr int DELAI_QUITTER = 5000;
+
     Tray();
     ~Tray() override;
 
     // Shows the icon, then runs the first calibration check.
     void start();
+
+    // Whether the tray holds a capture thread: running, or asked to stop and not yet ended.
+    bool suiviActif() const { return acquisition != nullptr; }
+
+    // What ends the process when a worker thread has not ended DELAI_QUITTER after it was
+    // asked to (a camera driver call that never returns). A running QThread cannot be
+    // destroyed, and exit() would run the static destructors under its feet, so the program
+    // ends at once with _Exit(0) after flushing its output. Tests put their own; empty
+    // restores that.
+    using FinForcee = std::function<void()>;
+    static void setFinForcee(FinForcee fin);
 
 protected:
     // Every balloon goes through here, so that what is shown can be observed. It is shown once
@@ -53,7 +73,12 @@ private:
     void initVariables();
     void createActions();
     void createMenuIcon();
-    void arreteAcquisition();
+    void montreArret();
+    void lance();
+    void suiviTermine(quint64 numero, AAC::Acquisition::Fin fin, const QString& fichier);
+    void acquisitionFinie(quint64 numero);
+    void ouvreCalibrage();
+    bool arreteAcquisition(int delaiMs);
     void libere();
     void createAutostartAction();
     void montreEtat(const QString& etat);
@@ -69,6 +94,11 @@ private:
     UIKep* calibrationWindow;
     bool running;
     AAC::Acquisition* acquisition;
+    // Which run `acquisition` is, so that word from a run already deleted is recognised.
+    quint64 numeroSuivi = 0;
+    // Chosen while the previous run was still ending; done once it has ended.
+    bool demarrageEnAttente = false;
+    bool calibrageEnAttente = false;
 
     // The balloons waiting for the icon to be docked, shown in their order then.
     struct Bulle {

@@ -4,9 +4,11 @@
 #include "Kep/DisplayMouvement.h"
 #include "Kep/Seuil.h"
 #include "Kep/Webcam.h"
+#include "Orv/Sauvegarde.h"
 #include "Orv/Tools.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -81,13 +83,22 @@ const char* const texteMouvementEnregistre =
     "Félicitation, le calibrage du mouvement a été enregistré avec succès.\n"
     "Vous pouvez procéder au calibrage des couleurs ou quitter.\n";
 
+const char* const texteSansWebcam =
+    "Aucune webcam n'a été trouvée.\n"
+    "Vérifiez qu'elle est bien branchée et qu'aucun autre programme ne l'utilise, puis cliquez "
+    "sur le bouton \"Commencer\" pour réessayer.";
+
 const char* const texteEchec = "Le calibrage n'a pas pu être enregistré, consultez l'aide pour "
                                "plus d'informations.\n";
 
 // Writes one calibration line of three pairs. Through a save file, so that the previous
-// calibration stays intact unless the whole new line has reached the disk.
+// calibration stays intact unless the whole new line has reached the disk; the folder is
+// synced after the rename, so that the new name is on the disk too.
 bool ecrireCalibrage(const QString& chemin, const QPoint (&paires)[3])
 {
+    // A save killed before its rename leaves its temporary file; any earlier one goes now.
+    Orv::Sauvegarde::effaceRestes(Orv::Tools::Fichiers::couleurs());
+    Orv::Sauvegarde::effaceRestes(Orv::Tools::Fichiers::mouvement());
     QSaveFile file(chemin);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
@@ -98,7 +109,7 @@ bool ecrireCalibrage(const QString& chemin, const QPoint (&paires)[3])
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return file.commit() && Orv::Sauvegarde::synchroniseDossier(chemin);
 }
 
 } // namespace
@@ -120,6 +131,8 @@ UIKep::UIKep(QWidget* parent) : QWidget(parent)
 
     webcam = new Kep::Webcam(nullptr);
     connect(webcam, &Kep::Webcam::updateFPS, lineEdit_FPS, &QLineEdit::setText);
+    connect(webcam, &Kep::Webcam::premiereImage, this, &UIKep::imageArrivee);
+    connect(webcam, &Kep::Webcam::aucuneImage, this, &UIKep::sansWebcam);
 
     seuil = new Kep::Seuil(displayCouleurs, Kep::Tools::LARGE);
 
@@ -199,6 +212,7 @@ void UIKep::apercu(Kep::Display* shown, Kep::Display* hidden, void (UIKep::*capt
 
     // The preview is asked to stop first, so that its last frame stays on the display.
     pushButton_Control->disconnect();
+    connect(pushButton_Control, &QPushButton::clicked, this, [this] { attendImage = false; });
     connect(pushButton_Control, &QPushButton::clicked, webcam, &Kep::Webcam::changeState);
     connect(pushButton_Control, &QPushButton::clicked, this, capture);
 
@@ -207,6 +221,29 @@ void UIKep::apercu(Kep::Display* shown, Kep::Display* hidden, void (UIKep::*capt
     pushButton_Rotation->setEnabled(true);
 
     pushButton_Control->setText(QString::fromUtf8("Capture"));
+    // Nothing to capture until the webcam has sent a frame.
+    pushButton_Control->setEnabled(false);
+    attendImage = true;
+}
+
+void UIKep::imageArrivee()
+{
+    if (attendImage)
+        pushButton_Control->setEnabled(true);
+}
+
+// Back to the choice of procedure, so that the user can try again once the webcam is there.
+void UIKep::sansWebcam()
+{
+    if (!attendImage)
+        return;
+    attendImage = false;
+    pushButton_Rotation->setEnabled(false);
+    comboBox_Etape->setEnabled(true);
+    suivant(&UIKep::etapeChoix);
+    pushButton_Control->setText(QString::fromUtf8("Commencer"));
+    pushButton_Control->setEnabled(true);
+    emit updateText(QString::fromUtf8(texteSansWebcam));
 }
 
 void UIKep::etape11()
@@ -334,9 +371,21 @@ bool UIKep::sauvegarde2()
     return ecrireCalibrage(Orv::Tools::Fichiers::mouvement(), paires);
 }
 
+bool UIKep::arrete(int delaiMs)
+{
+    const QDeadlineTimer fin(delaiMs);
+    if (webcam) {
+        webcam->setEtatWebcam(Kep::Tools::ARRET);
+        if (!webcam->wait(fin))
+            return false;
+    }
+    return !seuil || seuil->wait(fin);
+}
+
 void UIKep::closeEvent(QCloseEvent* event)
 {
     event->ignore();
+    attendImage = false;
     if (webcam) {
         webcam->setEtatWebcam(Kep::Tools::ARRET);
         webcam->wait();

@@ -28,6 +28,10 @@ public:
     bool sauvegarde1();
     bool sauvegarde2();
 
+    // Asks the preview to stop and waits at most `delaiMs` for it and for the search; true
+    // once both have ended, after which the window can be deleted without waiting.
+    bool arrete(int delaiMs);
+
 signals:
     void updateText(const QString& texte);
     void terminate();
@@ -47,11 +51,19 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+private slots:
+    void imageArrivee();
+    void sansWebcam();
+
 private:
     // Removes every connection of the action button and leads it to the given step.
     void suivant(void (UIKep::*etape)());
     // The live preview screen shared by both procedures.
     void apercu(Kep::Display* shown, Kep::Display* hidden, void (UIKep::*capture)());
+
+    // On a preview screen, until "Capture" is clicked: "Capture" is offered once a frame has
+    // come, and a preview that ends without one says that no webcam was found.
+    bool attendImage = false;
 
 public:
     Kep::Webcam* webcam = nullptr;

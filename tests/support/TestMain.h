@@ -12,10 +12,17 @@
 #include <cstdio>
 #include <memory>
 
+#include <functional>
+
 namespace OrvTest {
 // The session of an ORVANE_X_TEST_MAIN test, for tests that stop or restart its tray host.
 XSession* session();
 void setSession(XSession* s);
+
+// Runs the application's event loop, calling `depuisLaBoucle` from inside it (to choose
+// "&Quitter", send a signal...), and returns the loop's exit code once something has ended it.
+// Only a guard ends it with 1 after `borneMs`, should nothing else.
+int boucle(const std::function<void()>& depuisLaBoucle, int borneMs);
 } // namespace OrvTest
 
 // One step of a long test function, run from a helper that checks with QVERIFY/QCOMPARE: the

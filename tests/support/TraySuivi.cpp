@@ -62,4 +62,19 @@ int Suivi::lignes(const QString& debut) const
     return n;
 }
 
+QString Suivi::avertissement() const
+{
+    if (tray.messages.isEmpty())
+        return QStringLiteral("(no balloon)");
+    const Message& m = tray.messages.last();
+    if (m.titre != QStringLiteral("Orvane") || m.icone != QSystemTrayIcon::Warning ||
+        m.duree != 5000)
+        return QStringLiteral("(not a warning: %1, %2, %3 ms) %4")
+            .arg(m.titre)
+            .arg(int(m.icone))
+            .arg(m.duree)
+            .arg(m.texte);
+    return m.texte;
+}
+
 } // namespace OrvTest

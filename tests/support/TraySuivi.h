@@ -5,6 +5,7 @@
 
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
+#include "support/TrayObserve.h"
 
 #include "Orv/Tray.h"
 
@@ -42,15 +43,15 @@ struct Cameras {
     Kep::Device::CaptureFactory fabrique();
 };
 
-// The tray, checked with both calibration files in place, with the events and the console
-// recorded.
+// The tray, checked with both calibration files in place, with the events, the console and
+// the balloons recorded.
 struct Suivi {
     CalibrationDir dir;
     Cameras cameras;
     CameraScope scope{cameras.fabrique()};
     CoutRecorder console;
     RecordingBackend events;
-    Orv::Tray tray;
+    TrayObserve tray;
     QAction* startStop = nullptr;
     QAction* calibrate = nullptr;
 
@@ -64,6 +65,9 @@ struct Suivi {
     }
     // How many console lines start with `debut`.
     int lignes(const QString& debut) const;
+    // The text of the latest balloon, when it is a Warning titled "Orvane" shown for 5 s;
+    // otherwise a description of what was shown instead.
+    QString avertissement() const;
 };
 
 } // namespace OrvTest

@@ -50,6 +50,21 @@ qint64 Chronometre::elapsed() const
 bool Etat::_LeftDown = false;
 bool Etat::_RightDown = false;
 
+void Etat::relacheBoutons()
+{
+    const cv::Point ici = Events::dernierePosition();
+    if (_LeftDown) {
+        std::cout << "Clique Gauche [ RELACHE ]" << std::endl;
+        Events::clickGaucheUp(ici);
+        _LeftDown = false;
+    }
+    if (_RightDown) {
+        std::cout << "Clique Droit [ RELACHE ]" << std::endl;
+        Events::clickDroitUp(ici);
+        _RightDown = false;
+    }
+}
+
 namespace {
 // Read by the controller thread at every tick.
 std::atomic<bool> sansRayon{false};

@@ -54,6 +54,10 @@ public:
     static bool _LeftDown;
     static bool _RightDown;
 
+    // Posts a release of every button the program holds, where the pointer was last put, and
+    // clears its flag. The controller thread does it as it ends, so that no way out of
+    // tracking leaves a button held; called only where no gesture state is acting.
+    static void relacheBoutons();
     // Keeps the per-tick radius line off (about 95 a second while tracking): set once at
     // start-up for a program nobody reads, as a session's autostart entry starts it. The
     // other lines stay.

@@ -3,12 +3,21 @@
 #include "AAC/EE/Backends.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace AAC {
 namespace EE {
 
 namespace {
 std::atomic<EventBackend*> installe{nullptr};
+// Both coordinates in one word, so that a reader never sees half of a position.
+std::atomic<std::uint64_t> derniere{0};
+
+void note(const cv::Point& p)
+{
+    derniere.store((std::uint64_t(std::uint32_t(p.x)) << 32) | std::uint32_t(p.y),
+                   std::memory_order_relaxed);
+}
 
 EventBackend* backend()
 {
@@ -18,6 +27,7 @@ EventBackend* backend()
 
 void poste(TypeEvenement type, const cv::Point& p, Bouton button)
 {
+    note(p);
     backend()->postMouseEvent(type, Events::cvtPoint(p), button);
 }
 } // namespace
@@ -30,6 +40,13 @@ void Events::setBackend(EventBackend* b)
 EventBackend* Events::getBackend()
 {
     return backend();
+}
+
+cv::Point Events::dernierePosition()
+{
+    const std::uint64_t v = derniere.load(std::memory_order_relaxed);
+    return cv::Point(int(std::int32_t(std::uint32_t(v >> 32))),
+                     int(std::int32_t(std::uint32_t(v))));
 }
 
 Position Events::cvtPoint(cv::Point p)

@@ -23,6 +23,9 @@ public:
     static void doubleClick(cv::Point p);
     static Position cvtPoint(cv::Point p);
 
+    // Where the latest event was posted: the pointer is there unless someone else moved it.
+    static cv::Point dernierePosition();
+
     // Null restores the default backend. Not owned.
     static void setBackend(EventBackend* backend);
     static EventBackend* getBackend();
