@@ -249,25 +249,48 @@ private slots:
         QCOMPARE(d.getResolution(), QPoint(64, 48));
     }
 
-    // Tracking on a clip: every frame after the first is analysed, in order, and the end of the
-    // clip ends the run by itself, as an unplugged camera does.
+    // Tracking on a clip: the LEDs of its frames are found, and the end of the clip ends the
+    // run by itself, as an unplugged camera does; a clip that cannot be read is a camera that
+    // could not be opened.
+    void trackingRunEndsWithTheClip_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<int>("fin");
+        QTest::addColumn<QPoint>("resolution");
+        QTest::addColumn<int>("points");
+        QTest::newRow("clip") << QStringLiteral("dix.avi") << int(AAC::Acquisition::WEBCAM_PERDUE)
+                              << QPoint(160, 120) << 3;
+        QTest::newRow("missing clip") << QStringLiteral("absent.avi")
+                                      << int(AAC::Acquisition::WEBCAM_ABSENTE) << QPoint(0, 0) << 0;
+    }
+
     void trackingRunEndsWithTheClip()
     {
+        QFETCH(QString, clip);
+        QFETCH(int, fin);
+        QFETCH(QPoint, resolution);
+        QFETCH(int, points);
         OrvTest::CalibrationDir calibration;
         QVERIFY(OrvTest::calibreDiodes(calibration));
         OrvTest::RecordingBackend events;
         OrvTest::CoutRecorder console;
-        Kep::Device::setSource(clip10);
+        Kep::Device::setSource(chemin(qPrintable(clip)));
 
         AAC::Acquisition acquisition;
+        QList<int> fins;
+        connect(&acquisition, &AAC::Acquisition::terminee, this,
+                [&fins](AAC::Acquisition::Fin f, const QString&) { fins << int(f); });
         acquisition.start();
         QVERIFY2(acquisition.wait(attente), "the run did not end with the clip");
-        QCOMPARE(acquisition.getDevice()->getResolution(), QPoint(160, 120));
+        QTRY_COMPARE_WITH_TIMEOUT(fins, QList<int>{fin}, attente);
+        QCOMPARE(acquisition.getDevice()->getResolution(), resolution);
         QVERIFY(acquisition.getDevice()->getCapture() == nullptr);
         QVERIFY(!acquisition.getController()->isRunning());
-        // The LEDs of the clip were found.
-        QCOMPARE(acquisition.getAnalyzer()->getPoints(), 3);
-        QVERIFY(console.count(QStringLiteral("Resolution Webcam : 160 120")) == 1);
+        QCOMPARE(acquisition.getAnalyzer()->getPoints(), points);
+        QCOMPARE(console.count(QStringLiteral("Resolution Webcam : %1 %2")
+                                   .arg(resolution.x())
+                                   .arg(resolution.y())),
+                 1);
     }
 
     // The preview plays the clip and keeps its last frame on the display once it has ended.

@@ -491,8 +491,8 @@ private slots:
         const QByteArray sortie = program->readAll();
         QVERIFY2(sortie.contains("Resolution Webcam : 640 480"), sortie.constData());
 
-        // The clip's end ends the run: the pointer is the user's again, and stays where it is
-        // put. "&Quitter" then ends the program with 0, holding no button.
+        // The clip's end ends the run as a lost camera does: the pointer is the user's again,
+        // and stays where it is put. "&Quitter" then ends the program with 0, holding no button.
         QPoint avant(-1, -1);
         QVERIFY(pointeur(
             [&](const QPoint& p, unsigned) {
@@ -503,6 +503,10 @@ private slots:
                 return reste && avant == QPoint(5, 790);
             },
             "after the clip"));
+        // The tray is back to its ready state, as after a lost camera.
+        QVERIFY2(QTest::qWaitFor([&] { return (icone = iconeVue()) == QStringLiteral("bleue"); },
+                                 attente),
+                 qPrintable(icone));
         ETAPE(menu(QStringLiteral("rouge")));
         QVERIFY2(program->waitForFinished(attente), "the program did not end");
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);

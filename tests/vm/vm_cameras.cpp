@@ -263,7 +263,7 @@ private slots:
     }
 
     // The driver's device taken away during a run, as an unplugged webcam is: the run ends by
-    // itself and lets go of the camera, so that the driver, kept loaded while its camera was in
+    // itself, for a lost camera, and lets go of the camera, so that the driver, kept loaded while its camera was in
     // use, can then be unloaded. Last, since the cameras do not come back.
     void driverGoneDuringARun()
     {
@@ -273,6 +273,9 @@ private slots:
         OrvTest::CoutRecorder console;
         Kep::Device::setSource(QStringLiteral("/dev/video12"));
         AAC::Acquisition run;
+        QList<int> fins;
+        connect(&run, &AAC::Acquisition::terminee, this,
+                [&fins](AAC::Acquisition::Fin f, const QString&) { fins << int(f); });
         run.start();
         QTRY_VERIFY_WITH_TIMEOUT(run.getController()->isRunning(), 60000);
         QTest::qWait(1000);
@@ -286,6 +289,8 @@ private slots:
         unbind.close();
 
         QVERIFY2(run.wait(60000), "the run did not end when its camera went away");
+        // As the tray hears it: the camera stopped sending pictures.
+        QTRY_COMPARE_WITH_TIMEOUT(fins, QList<int>{int(AAC::Acquisition::WEBCAM_PERDUE)}, 60000);
         QVERIFY(!run.getDevice()->getCapture());
         QVERIFY(!run.getController()->isRunning());
         const QString retire = OrvTest::retireModule(QStringLiteral("vivid"));
