@@ -4,9 +4,11 @@
 // the calibration window and the tracked pointer are all driven through the X server, with a
 // synthetic camera showing the glove's three LEDs.
 
+#include "support/Gant.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
 #include "support/TrayObserve.h"
+#include "support/XPointer.h"
 
 #include "AAC/Analyzer.h"
 #include "AAC/Reglages.h"
@@ -33,49 +35,13 @@
 #include <cmath>
 #include <memory>
 
-// After every toolkit header: Xlib defines macros with common names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#undef Bool
-#undef None
-#undef Status
-#undef CursorShape
-#undef KeyPress
-#undef KeyRelease
-#undef FocusIn
-#undef FocusOut
-#undef Expose
-#undef Unsorted
-
 namespace {
 
 const int attente = 30000;
 const int recherche = 600000;
 
-// The glove: three LEDs around a centre, spread as at rest (scale 1) or drawn together.
-struct Scene {
-    int cx = 320;
-    int cy = 260;
-    double scale = 1.0;
-    bool lit = true;
-};
-const cv::Point spread[3] = {{-80, 40}, {80, 40}, {0, -80}};
-
-cv::Mat draw(const Scene& s)
-{
-    cv::Mat m = OrvTest::darkFrame(640, 480);
-    if (!s.lit)
-        return m;
-    std::vector<cv::Point> centres;
-    for (const cv::Point& o : spread)
-        centres.push_back(cv::Point(s.cx + int(std::lround(o.x * s.scale)),
-                                    s.cy + int(std::lround(o.y * s.scale))));
-    // Brighter towards the middle, as a lit diode looks.
-    OrvTest::drawLeds(m, centres, 8, cv::Scalar(150, 150, 225));
-    OrvTest::drawLeds(m, centres, 5, cv::Scalar(165, 165, 240));
-    OrvTest::drawLeds(m, centres, 2, cv::Scalar(180, 180, 255));
-    return m;
-}
+using OrvTest::Scene;
+using OrvTest::spread;
 
 struct Camera {
     QMutex mutex;
@@ -98,7 +64,7 @@ struct Camera {
                     QMutexLocker l(&mutex);
                     s = scene;
                 }
-                m = draw(s);
+                m = OrvTest::drawScene(s);
                 return true;
             },
             5);
@@ -107,60 +73,7 @@ struct Camera {
     }
 };
 
-// The X server's pointer, moved and read through a connection of our own.
-struct Pointer {
-    ::Display* x = XOpenDisplay(nullptr);
-    ~Pointer()
-    {
-        if (x)
-            XCloseDisplay(x);
-    }
-    void moveTo(const QPoint& global)
-    {
-        XTestFakeMotionEvent(x, -1, global.x(), global.y(), CurrentTime);
-        XFlush(x);
-    }
-    void button(unsigned int b, bool down)
-    {
-        XTestFakeButtonEvent(x, b, down ? True : False, CurrentTime);
-        XFlush(x);
-    }
-    void click(const QPoint& global, unsigned int b = 1)
-    {
-        moveTo(global);
-        button(b, true);
-        button(b, false);
-    }
-    QPoint where(unsigned int* mask = nullptr)
-    {
-        Window root, child;
-        int rx = 0, ry = 0, wx = 0, wy = 0;
-        unsigned int m = 0;
-        XQueryPointer(x, DefaultRootWindow(x), &root, &child, &rx, &ry, &wx, &wy, &m);
-        if (mask)
-            *mask = m;
-        return QPoint(rx, ry);
-    }
-    bool leftDown()
-    {
-        unsigned int m = 0;
-        where(&m);
-        return (m & Button1Mask) != 0;
-    }
-    // What a window manager sends when the user closes a window.
-    void closeWindow(QWidget* w)
-    {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = static_cast<Window>(w->winId());
-        e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(x, e.xclient.window, False, NoEventMask, &e);
-        XFlush(x);
-    }
-};
+using OrvTest::Pointer;
 
 QPoint global(QWidget* w, const QPoint& local)
 {
@@ -232,7 +145,7 @@ Attendu attendu(const Scene& s, const QSize& screen)
     Attendu r;
     if (!a.update(QPoint(640, 480)))
         return r;
-    a.analyze(draw(s));
+    a.analyze(OrvTest::drawScene(s));
     r.points = a.getPoints();
     const QVector<cv::Point> p = a.getListePoints();
     r.seuils = a.getRayonC();
@@ -243,14 +156,6 @@ Attendu attendu(const Scene& s, const QSize& screen)
         r.rayon += std::hypot(q.x - r.centre.x(), q.y - r.centre.y()) / 3.0;
     return r;
 }
-
-// A step of the journey; the journey ends at the first step that failed.
-#define ETAPE(call)                                                                                \
-    do {                                                                                           \
-        call;                                                                                      \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
-    } while (0)
 
 } // namespace
 
@@ -334,11 +239,7 @@ class TestJourney : public QObject {
 
     void frame(QWidget* display, const QRect& r)
     {
-        pointer.moveTo(global(display, r.topLeft()));
-        pointer.button(1, true);
-        pointer.moveTo(global(display, r.center()));
-        pointer.moveTo(global(display, r.bottomRight()));
-        pointer.button(1, false);
+        pointer.drag(global(display, r.topLeft()), global(display, r.bottomRight()));
     }
 
 private slots:
@@ -428,7 +329,7 @@ private slots:
 
         // Closed as a window manager closes it: the tray sees both files.
         tray->messages.clear();
-        pointer.closeWindow(w);
+        pointer.closeWindow(w->winId());
         QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), attente);
         QTRY_VERIFY_WITH_TIMEOUT(sameIcon(tray->icon(), ":/images/icone_bleue.png"), attente);
         QCOMPARE(tray->messages.size(), 1);

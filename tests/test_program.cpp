@@ -3,17 +3,16 @@
 // so no camera is opened.
 
 #include "support/TestMain.h"
+#include "support/XEcran.h"
 #include "support/XWindows.h"
 
 #include "Orv/Tools.h"
 
 #include <QAbstractButton>
-#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QMap>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSet>
@@ -29,58 +28,14 @@ using Orv::Tools::Fichiers;
 
 const int attente = 20000;
 
+using OrvTest::dominantFamily;
 using OrvTest::programWindows;
 using OrvTest::runTool;
+using OrvTest::screenshot;
 using OrvTest::trayIcon;
 using OrvTest::viewable;
 using OrvTest::windows;
 using OrvTest::XWindow;
-
-QImage screenshot()
-{
-    bool ok = false;
-    const QByteArray png = runTool("import", {"-window", "root", "png:-"}, &ok);
-    return ok ? QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
-// The colour family of a strongly coloured pixel, by hue; empty for greys and whites.
-QString family(QRgb c)
-{
-    const QColor colour(c);
-    if (colour.hsvSaturation() < 110 || colour.value() < 60)
-        return QString();
-    const int h = colour.hsvHue();
-    if (h < 20 || h >= 340)
-        return QStringLiteral("rouge");
-    if (h < 70)
-        return QStringLiteral("jaune");
-    if (h < 170)
-        return QStringLiteral("verte");
-    if (h < 250)
-        return QStringLiteral("bleue");
-    return QStringLiteral("mauve");
-}
-
-// The family most pixels of the area belong to, and how many strongly coloured pixels it has.
-QString dominantFamily(const QImage& image, const QRect& area, int* count = nullptr)
-{
-    QMap<QString, int> votes;
-    const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (const QString f = family(image.pixel(x, y)); !f.isEmpty())
-                ++votes[f];
-    QString best;
-    int total = 0;
-    for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
-        total += it.value();
-        if (best.isEmpty() || it.value() > votes.value(best))
-            best = it.key();
-    }
-    if (count)
-        *count = total;
-    return best;
-}
 
 // A window that is really drawn, not an empty or hidden area.
 bool drawn(const QImage& image)
@@ -234,12 +189,7 @@ private slots:
         reference.show();
         QVERIFY(QTest::qWaitForWindowExposed(&reference, attente));
         const QString referenceId = QString::number(reference.winId());
-        const auto grab = [](const QString& id) {
-            bool ok = false;
-            const QByteArray png = runTool("import", {"-window", id, "png:-"}, &ok);
-            return ok ? QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32)
-                      : QImage();
-        };
+        const auto grab = [](const QString& id) { return screenshot(id); };
         QImage mine;
         QImage theirs;
         // Both boxes may take a moment to be painted; wait until the pictures agree.
@@ -505,77 +455,21 @@ private slots:
         QStringList before;
         QVERIFY2(eventually([&] { return !(before = bigWindows()).isEmpty(); }), "no balloon");
 
-        // A right click on the icon opens the menu as a window of its own. A click that
-        // comes while the icon is still being docked is lost, and the tray host may still move
-        // the icon then, so each try looks for the icon where it is now.
-        XWindow menu;
-        const auto findMenu = [&] {
-            for (const XWindow& w : programWindows())
-                if (w.depth == 1 && w.geometry.height() > 40 && !before.contains(w.id))
-                    return w;
-            return XWindow();
-        };
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            const XWindow now = trayIcon();
-            if (!now.id.isEmpty())
-                icon = now;
-            const QPoint centre = icon.geometry.center();
-            runTool("xdotool", {"mousemove", "--sync", QString::number(centre.x()),
-                                QString::number(centre.y()), "click", "3"});
-            if (QTest::qWaitFor([&] { return !(menu = findMenu()).id.isEmpty(); }, attente / 5))
-                break;
-        }
+        // A right click on the icon opens the menu as a window of its own.
+        const XWindow menu = OrvTest::openTrayMenu(attente);
         QVERIFY2(!menu.id.isEmpty(), "no menu opened");
         // The pointer away from the menu, so that no entry is drawn highlighted.
         runTool("xdotool", {"mousemove", "--sync", "10", "400"});
 
-        // Its entries, read down the icon column: each icon is a run of rows that differ
-        // from the menu's background; separators are too thin to count.
+        // Its entries, read down the icon column.
         QStringList entries;
         QList<int> rows;
         const auto readEntries = [&] {
             entries.clear();
             rows.clear();
-            const QImage shot = screenshot();
-            if (shot.isNull())
-                return false;
-            const QRect column(menu.geometry.left() + 2, menu.geometry.top() + 2, 28,
-                               menu.geometry.height() - 4);
-            QMap<QRgb, int> histogram;
-            for (int y = column.top(); y <= column.bottom(); ++y)
-                for (int x = column.left(); x <= column.right(); ++x)
-                    ++histogram[shot.pixel(x, y)];
-            QRgb background = 0;
-            for (auto it = histogram.cbegin(); it != histogram.cend(); ++it)
-                if (it.value() > histogram.value(background))
-                    background = it.key();
-            const auto ink = [&](int y) {
-                int n = 0;
-                for (int x = column.left(); x <= column.right(); ++x) {
-                    const QRgb c = shot.pixel(x, y);
-                    n += std::abs(qRed(c) - qRed(background)) +
-                             std::abs(qGreen(c) - qGreen(background)) +
-                             std::abs(qBlue(c) - qBlue(background)) >
-                         60;
-                }
-                return n >= 3;
-            };
-            int first = -1;
-            for (int y = column.top(); y <= column.bottom() + 1; ++y) {
-                const bool inked = y <= column.bottom() && ink(y);
-                if (inked && first < 0)
-                    first = y;
-                if (!inked && first >= 0) {
-                    if (y - first >= 5) {
-                        int coloured = 0;
-                        const QString f = dominantFamily(
-                            shot, QRect(column.left(), first, column.width(), y - first),
-                            &coloured);
-                        entries << (coloured >= 10 ? f : QStringLiteral("grise"));
-                        rows << (first + y) / 2;
-                    }
-                    first = -1;
-                }
+            for (const OrvTest::MenuRow& e : OrvTest::menuRows(screenshot(), menu)) {
+                entries << e.family;
+                rows << e.row;
             }
             return entries.size() == 5;
         };

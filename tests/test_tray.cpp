@@ -11,10 +11,13 @@
 #include "AAC/Controller.h"
 #include "AAC/EE/Etat.h"
 #include "AAC/Reglages.h"
+#include "Kep/Device.h"
+#include "Kep/Enregistreur.h"
 #include "Kep/Webcam.h"
 #include "Orv/Donnees.h"
 #include "Orv/Engine.h"
 #include "Orv/Guide.h"
+#include "Orv/MenuWebcam.h"
 #include "Orv/Options.h"
 #include "Orv/Signaux.h"
 #include "Orv/Tools.h"
@@ -33,6 +36,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -237,17 +241,28 @@ private:
         return a;
     }
 
-    // The four entries and the icon in one go, so a failure shows the whole state.
+    // The "Webcam" submenu's entry in the tray's menu.
+    static QAction* webcamEntry(Orv::Tray& tray)
+    {
+        QMenu* menu = tray.contextMenu();
+        QMenu* webcam = menu ? menu->findChild<QMenu*>(QStringLiteral("webcamMenu")) : nullptr;
+        return webcam ? webcam->menuAction() : nullptr;
+    }
+
+    // The entries and the icon in one go, so a failure shows the whole state. The camera can
+    // be chosen exactly when calibration can be opened.
     static void checkState(Orv::Tray& tray, const QString& text, bool startEnabled,
                            bool calibrateEnabled, bool quitEnabled, const QString& trayIcon)
     {
         QAction* startStop = action(tray, "startStopAction");
         QAction* calibrate = action(tray, "calibrateAction");
         QAction* quit = action(tray, "quitAction");
-        QVERIFY(startStop && calibrate && quit);
+        QAction* webcam = webcamEntry(tray);
+        QVERIFY(startStop && calibrate && quit && webcam);
         QCOMPARE(startStop->text(), text);
         QCOMPARE(startStop->isEnabled(), startEnabled);
         QCOMPARE(calibrate->isEnabled(), calibrateEnabled);
+        QCOMPARE(webcam->isEnabled(), calibrateEnabled);
         QCOMPARE(quit->isEnabled(), quitEnabled);
         QCOMPARE(nomIcone(tray.icon()), trayIcon);
     }
@@ -332,26 +347,30 @@ private slots:
         QMenu* menu = tray.contextMenu();
         QVERIFY(menu);
         const QList<QAction*> entries = menu->actions();
-        // The four entries, then the autostart entry between "&Aide" and "&Quitter".
-        QCOMPARE(entries.size(), 9);
+        // The four entries and the camera's submenu, then the autostart entry between "&Aide"
+        // and "&Quitter".
+        QCOMPARE(entries.size(), 10);
         QCOMPARE(entries[0], action(tray, "startStopAction"));
         QCOMPARE(entries[2], action(tray, "calibrateAction"));
-        QCOMPARE(entries[4], action(tray, "helpAction"));
-        QCOMPARE(entries[6], action(tray, "autostartAction"));
-        QCOMPARE(entries[8], action(tray, "quitAction"));
-        for (int i : {1, 3, 5, 7})
+        QCOMPARE(entries[3], webcamEntry(tray));
+        QCOMPARE(entries[5], action(tray, "helpAction"));
+        QCOMPARE(entries[7], action(tray, "autostartAction"));
+        QCOMPARE(entries[9], action(tray, "quitAction"));
+        for (int i : {1, 4, 6, 8})
             QVERIFY(entries[i]->isSeparator());
 
         QCOMPARE(entries[2]->text(), QStringLiteral("&Calibrage"));
-        QCOMPARE(entries[4]->text(), QStringLiteral("&Aide"));
-        QCOMPARE(entries[6]->text(), QString::fromUtf8("Lancer à l'ouverture de session"));
-        QCOMPARE(entries[8]->text(), QStringLiteral("&Quitter"));
+        QVERIFY(entries[3]->menu() != nullptr);
+        QCOMPARE(entries[3]->text(), QStringLiteral("Webcam"));
+        QCOMPARE(entries[5]->text(), QStringLiteral("&Aide"));
+        QCOMPARE(entries[7]->text(), QString::fromUtf8("Lancer à l'ouverture de session"));
+        QCOMPARE(entries[9]->text(), QStringLiteral("&Quitter"));
         QCOMPARE(nomIcone(entries[0]->icon()), bleue);
         QCOMPARE(nomIcone(entries[2]->icon()), mauve);
-        QCOMPARE(nomIcone(entries[4]->icon()), jaune);
-        QCOMPARE(nomIcone(entries[8]->icon()), rouge);
-        QVERIFY(entries[6]->isCheckable());
-        QVERIFY(entries[6]->icon().isNull());
+        QCOMPARE(nomIcone(entries[5]->icon()), jaune);
+        QCOMPARE(nomIcone(entries[9]->icon()), rouge);
+        QVERIFY(entries[7]->isCheckable());
+        QVERIFY(entries[7]->icon().isNull());
         QVERIFY(tray.isVisible());
         checkState(tray, sansTexte, false, true, true, rouge);
     }
@@ -1142,6 +1161,50 @@ private slots:
         QCOMPARE(log->releases.load(), 1);
         QCOMPARE(log->opened(), 1);
         QVERIFY(thread.isNull());
+    }
+
+    // The camera of a run of the program: the command line's, for that run only, over the one
+    // chosen last time in the "Webcam" submenu, over camera 0; and the recording asked for.
+    void engineTakesTheCameraOfTheRun_data()
+    {
+        QTest::addColumn<QString>("retenue");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("nothing") << QString() << QString() << QStringLiteral("0");
+        QTest::newRow("remembered") << QStringLiteral("/dev/v4l/by-id/usb-Cam-video-index0")
+                                    << QString()
+                                    << QStringLiteral("/dev/v4l/by-id/usb-Cam-video-index0");
+        QTest::newRow("command line") << QString() << QStringLiteral("essai.avi")
+                                      << QStringLiteral("essai.avi");
+        QTest::newRow("command line over remembered")
+            << QStringLiteral("/dev/video2") << QStringLiteral("1") << QStringLiteral("1");
+    }
+
+    void engineTakesTheCameraOfTheRun()
+    {
+        QFETCH(QString, retenue);
+        QFETCH(QString, option);
+        QFETCH(QString, source);
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+        QCoreApplication::setApplicationName(QStringLiteral("orvane"));
+        QSettings().clear();
+        if (!retenue.isEmpty())
+            QSettings().setValue(QStringLiteral("webcam/source"), retenue);
+        Kep::Device::setSource(QStringLiteral("7"));
+
+        Orv::Options options;
+        options.camera = option;
+        options.enregistrement = QStringLiteral("run.avi");
+        {
+            Orv::Engine engine(options);
+            QCOMPARE(Kep::Device::getSource(), source);
+            QCOMPARE(Kep::Enregistreur::getFichier(), QStringLiteral("run.avi"));
+        }
+        // The command line changes nothing that is kept.
+        QCOMPARE(Orv::MenuWebcam::sourceRetenue(), retenue);
+        QSettings().clear();
+        Kep::Device::setSource(QStringLiteral("0"));
+        Kep::Enregistreur::setFichier(QString());
     }
 };
 

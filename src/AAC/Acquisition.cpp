@@ -4,6 +4,8 @@
 #include "AAC/Controller.h"
 #include "AAC/Reglages.h"
 #include "Kep/Device.h"
+#include "Kep/Enregistreur.h"
+#include "Kep/Source.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -11,6 +13,8 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
+
+#include <cstdio>
 
 namespace AAC {
 
@@ -73,6 +77,8 @@ void Acquisition::run()
         // Without a camera the analyzer still gets its 0 x 0 resolution and loads the
         // calibration; the first grab then finds no frame.
         const bool premiere = device->start();
+        Kep::Enregistreur enregistreur;
+        enregistre(enregistreur);
         if (!analyzer->update(device->getResolution())) {
             fin = finCalibrage(analyzer->getDefaut());
             fichier = analyzer->getDefaut().fichier;
@@ -84,6 +90,7 @@ void Acquisition::run()
             while (device->prochaineImage(frame)) {
                 images = true;
                 analyzer->analyze(frame);
+                enregistreur.ecrit(frame);
                 QThread::msleep(Reglages::PAUSE_IMAGE_MS);
                 state.siArret([this] {
                     arreteControleur();
@@ -98,6 +105,7 @@ void Acquisition::run()
         // released its buttons) before the camera goes and before anyone may delete the
         // analyzer it reads.
         arreteControleur();
+        enregistreur.ferme();
         device->stop();
     }
 
@@ -106,6 +114,23 @@ void Acquisition::run()
         fichier.clear();
     }
     emit terminee(fin, fichier);
+}
+
+void Acquisition::enregistre(Kep::Enregistreur& enregistreur)
+{
+    // No frame, nothing to record: the run is about to end on its missing camera.
+    const QPoint taille = device->getResolution();
+    if (taille.x() <= 0 || taille.y() <= 0)
+        return;
+    const QString fichier = Kep::Enregistreur::fichierSuivant();
+    if (fichier.isEmpty())
+        return;
+    const cv::VideoCapture* capture = device->getCapture();
+    if (!enregistreur.ouvre(fichier, cv::Size(taille.x(), taille.y()),
+                            capture ? Kep::Source::cadence(*capture) : 0.0)) {
+        std::fprintf(stderr, "%s\n", enregistreur.getErreur().toLocal8Bit().constData());
+        emit avertissement(enregistreur.getErreur());
+    }
 }
 
 } // namespace AAC

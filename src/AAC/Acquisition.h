@@ -7,6 +7,7 @@
 
 namespace Kep {
 class Device;
+class Enregistreur;
 }
 
 namespace AAC {
@@ -55,6 +56,9 @@ signals:
     // Emitted by the capture thread as the run ends, just before the thread finishes; `fichier`
     // names the calibration file of the calibration cases.
     void terminee(AAC::Acquisition::Fin fin, const QString& fichier);
+    // Something the user should know that does not stop the run (a recording that cannot be
+    // written), as a French text; emitted from the capture thread.
+    void avertissement(const QString& message);
 
 protected:
     void run() override;
@@ -62,6 +66,8 @@ protected:
 private:
     // Asks the controller to stop and waits until it has.
     void arreteControleur();
+    // Opens this run's recording, when one is asked for; a failure is told and the run goes on.
+    void enregistre(Kep::Enregistreur& enregistreur);
 
     Kep::Device* device;
     Analyzer* analyzer;

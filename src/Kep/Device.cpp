@@ -1,5 +1,7 @@
 #include "Kep/Device.h"
 
+#include "Kep/Source.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -15,12 +17,29 @@ Device::CaptureFactory& factory()
     static Device::CaptureFactory f;
     return f;
 }
+QString& source()
+{
+    static QString s = QStringLiteral("0");
+    return s;
+}
 } // namespace
 
 void Device::setCaptureFactory(CaptureFactory f)
 {
     QMutexLocker lock(&factoryMutex);
     factory() = std::move(f);
+}
+
+void Device::setSource(const QString& s)
+{
+    QMutexLocker lock(&factoryMutex);
+    source() = s;
+}
+
+QString Device::getSource()
+{
+    QMutexLocker lock(&factoryMutex);
+    return source();
 }
 
 Device::Device() {}
@@ -42,11 +61,13 @@ bool Device::start()
         capture = nullptr;
     }
     CaptureFactory make;
+    QString from;
     {
         QMutexLocker lock(&factoryMutex);
         make = factory();
+        from = source();
     }
-    capture = make ? make() : new cv::VideoCapture(0);
+    capture = make ? make() : Source::ouvre(from);
 
     // The first frame only tells the size; it is neither analysed nor shown.
     cv::Mat first;

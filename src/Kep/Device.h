@@ -13,13 +13,19 @@ class VideoCapture;
 
 namespace Kep {
 
-// One opened webcam: the first camera, its frame size, a frames-per-second count and the
+// One opened webcam: the current source, its frame size, a frames-per-second count and the
 // running flag its owner's loop tests after every grab. Used by one thread at a time.
 class Device {
 public:
-    // Makes the capture that start() opens. Empty means camera 0; tests hand in their own.
+    // Makes the capture that start() opens. Empty means the current source; tests hand in their
+    // own.
     using CaptureFactory = std::function<cv::VideoCapture*()>;
     static void setCaptureFactory(CaptureFactory f);
+
+    // The source every device opens from its next start() on, for the preview and for tracking
+    // alike: a camera index ("0", the default), a device node or a video file (Kep::Source).
+    static void setSource(const QString& source);
+    static QString getSource();
 
     // Milliseconds of a monotonic clock; empty means the device's own stopwatch.
     using Clock = std::function<qint64()>;

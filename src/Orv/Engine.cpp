@@ -1,5 +1,8 @@
 #include "Orv/Engine.h"
 
+#include "Kep/Device.h"
+#include "Kep/Enregistreur.h"
+#include "Orv/MenuWebcam.h"
 #include "Orv/Tray.h"
 
 #include "AAC/EE/Backends.h"
@@ -8,10 +11,13 @@
 namespace Orv {
 
 // The backend is chosen before the tray exists, so that its first balloon can say when the
-// pointer cannot be moved, and the uinput device has time to be adopted before the first run.
+// pointer cannot be moved, and the uinput device has time to be adopted before the first run;
+// the camera too, so that the tray's first listing already checks the camera of this run.
 Engine::Engine(const Options& options) : options_(options)
 {
     AAC::EE::installeChoix(options.backend);
+    Kep::Device::setSource(MenuWebcam::sourceDemarrage(options_.camera));
+    Kep::Enregistreur::setFichier(options_.enregistrement);
     // Before any tracking run can start its controller.
     AAC::EE::Etat::setSilencieux(options_.silencieux);
     tray = new Tray();

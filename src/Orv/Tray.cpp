@@ -7,6 +7,7 @@
 #include "Orv/Donnees.h"
 #include "Orv/Guide.h"
 #include "Orv/Icones.h"
+#include "Orv/MenuWebcam.h"
 #include "Orv/Tools.h"
 #include "UI/UIKep.h"
 
@@ -249,6 +250,11 @@ void Tray::createMenuIcon()
     trayMenu->addAction(startStopAction);
     trayMenu->addSeparator();
     trayMenu->addAction(calibrateAction);
+    // The camera is chosen when it may be opened anew, as calibration is.
+    webcamMenu = new MenuWebcam(trayMenu);
+    trayMenu->addMenu(webcamMenu);
+    connect(calibrateAction, &QAction::enabledChanged, webcamMenu->menuAction(),
+            &QAction::setEnabled);
     trayMenu->addSeparator();
     trayMenu->addAction(helpAction);
     trayMenu->addSeparator();
@@ -310,6 +316,10 @@ void Tray::lance()
                 suiviTermine(numero, fin, fichier);
             });
     connect(acquisition, &QThread::finished, this, [this, numero] { acquisitionFinie(numero); });
+    connect(acquisition, &AAC::Acquisition::avertissement, this, [this](const QString& m) {
+        afficheMessage(QString::fromUtf8(titreBulle), m, QSystemTrayIcon::Warning,
+                       AAC::Reglages::DUREE_BULLE_MS);
+    });
     acquisition->start(QThread::InheritPriority);
 }
 

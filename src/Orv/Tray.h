@@ -15,6 +15,8 @@ class UIKep;
 
 namespace Orv {
 
+class MenuWebcam;
+
 // The tray icon and its menu: starts and stops tracking, opens the calibration window and
 // tells whether both calibration files hold a calibration.
 //
@@ -88,6 +90,7 @@ private:
     QAction* quitAction;
     QAction* autostartAction;
     QMenu* trayMenu;
+    MenuWebcam* webcamMenu;
     UIKep* calibrationWindow;
     bool running;
     AAC::Acquisition* acquisition;

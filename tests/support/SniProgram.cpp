@@ -127,6 +127,8 @@ QStringList menuOf(const QString& startLabel, bool startEnabled, const QString& 
     return {line(startLabel, startEnabled, startIcon),
             QStringLiteral("-"),
             line(QStringLiteral("_Calibrage"), calibrateEnabled, QStringLiteral("mauve")),
+            // The camera is chosen whenever calibration may be opened.
+            line(QStringLiteral("Webcam"), calibrateEnabled, QStringLiteral("(aucune)")),
             QStringLiteral("-"),
             line(QStringLiteral("_Aide"), helpEnabled, QStringLiteral("jaune")),
             QStringLiteral("-"),

@@ -72,7 +72,7 @@ private:
 QStringList describe(const QList<MenuEntry>& entries);
 
 // The menu of each state of the tray, as describe() gives it: the state's Start/Stop label,
-// whether it is enabled and its icon, then "&Calibrage", "&Aide" and "&Quitter".
+// whether it is enabled and its icon, then "&Calibrage", "Webcam", "&Aide" and "&Quitter".
 QStringList menuOf(const QString& startLabel, bool startEnabled, const QString& startIcon,
                    bool calibrateEnabled, bool helpEnabled, bool quitEnabled);
 

@@ -25,6 +25,15 @@ void setSession(XSession* s);
 int boucle(const std::function<void()>& depuisLaBoucle, int borneMs);
 } // namespace OrvTest
 
+// One step of a long test function, run from a helper that checks with QVERIFY/QCOMPARE: the
+// test function returns at the first step that failed.
+#define ETAPE(call)                                                                              \
+    do {                                                                                         \
+        call;                                                                                    \
+        if (QTest::currentTestFailed())                                                          \
+            return;                                                                              \
+    } while (0)
+
 #define ORVANE_TEST_MAIN(TestClass)                                                      \
     int main(int argc, char** argv)                                                      \
     {                                                                                    \

@@ -20,6 +20,12 @@ QByteArray mouvementDiodes()
     return QByteArrayLiteral("312 240 355 198 398 236\n");
 }
 
+bool calibreDiodes(CalibrationDir& dir)
+{
+    return dir.isValid() && dir.writeColours(couleursDiodes()) &&
+           dir.writeMovement(mouvementDiodes());
+}
+
 Kep::Device::CaptureFactory Cameras::fabrique()
 {
     return [this]() -> cv::VideoCapture* {
@@ -39,8 +45,7 @@ Kep::Device::CaptureFactory Cameras::fabrique()
 
 bool Suivi::pret()
 {
-    if (!dir.isValid() || !dir.writeColours(couleursDiodes()) ||
-        !dir.writeMovement(mouvementDiodes()))
+    if (!calibreDiodes(dir))
         return false;
     tray.start();
     startStop = tray.findChild<QAction*>(QStringLiteral("startStopAction"));

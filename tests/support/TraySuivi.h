@@ -28,6 +28,8 @@ bool diodes(int index, cv::Mat& frame);
 // contents.
 QByteArray couleursDiodes();
 QByteArray mouvementDiodes();
+// Writes both into the directory; false when it is not usable.
+bool calibreDiodes(CalibrationDir& dir);
 
 // Every camera the device opens; the test says what the next ones deliver.
 struct Cameras {

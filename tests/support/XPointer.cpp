@@ -3,6 +3,7 @@
 #include "support/EventCases.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace OrvTest {
 
@@ -60,6 +61,70 @@ QStringList takePointerEvents(Display* dpy, PointerState* from)
         }
     }
     return out;
+}
+
+Pointer::Pointer() : x(XOpenDisplay(nullptr)) {}
+
+Pointer::~Pointer()
+{
+    if (x)
+        XCloseDisplay(x);
+}
+
+void Pointer::moveTo(const QPoint& global)
+{
+    XTestFakeMotionEvent(x, -1, global.x(), global.y(), CurrentTime);
+    XFlush(x);
+}
+
+void Pointer::button(unsigned int b, bool down)
+{
+    XTestFakeButtonEvent(x, b, down ? True : False, CurrentTime);
+    XFlush(x);
+}
+
+void Pointer::click(const QPoint& global, unsigned int b)
+{
+    moveTo(global);
+    button(b, true);
+    button(b, false);
+}
+
+QPoint Pointer::where(unsigned int* mask)
+{
+    const PointerState p = queryPointer(x);
+    if (mask)
+        *mask = p.mask;
+    return QPoint(p.x, p.y);
+}
+
+bool Pointer::leftDown()
+{
+    unsigned int m = 0;
+    where(&m);
+    return (m & Button1Mask) != 0;
+}
+
+void Pointer::drag(const QPoint& from, const QPoint& to)
+{
+    moveTo(from);
+    button(1, true);
+    moveTo((from + to) / 2);
+    moveTo(to);
+    button(1, false);
+}
+
+void Pointer::closeWindow(unsigned long windowId)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = static_cast<Window>(windowId);
+    e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, e.xclient.window, False, NoEventMask, &e);
+    XFlush(x);
 }
 
 } // namespace OrvTest

@@ -3,6 +3,7 @@
 // The pointer as the X server sees it, read back on the test's own connection. The header
 // leaves Xlib out, as its macros (None, Bool, Status...) clash with Qt's names.
 
+#include <QPoint>
 #include <QStringList>
 
 typedef struct _XDisplay Display;
@@ -29,5 +30,27 @@ QStringList takeButtonEvents(Display* dpy, bool withPosition);
 // out, as the kernel leaves them out. The connection must have selected PointerMotionMask |
 // ButtonPressMask | ButtonReleaseMask on the root window; any other pending event is dropped.
 QStringList takePointerEvents(Display* dpy, PointerState* from = nullptr);
+
+// The X server's pointer, moved with XTest and read back through a connection of our own, as a
+// person's mouse would be.
+class Pointer {
+public:
+    Pointer();
+    ~Pointer();
+    Pointer(const Pointer&) = delete;
+    Pointer& operator=(const Pointer&) = delete;
+
+    void moveTo(const QPoint& global);
+    void button(unsigned int b, bool down);
+    void click(const QPoint& global, unsigned int b = 1);
+    QPoint where(unsigned int* mask = nullptr);
+    bool leftDown();
+    // Button 1 pressed, moved through the middle to the far corner, released: a rectangle.
+    void drag(const QPoint& from, const QPoint& to);
+    // What a window manager sends when the user closes a window.
+    void closeWindow(unsigned long windowId);
+
+    Display* x; // null when the display could not be opened
+};
 
 } // namespace OrvTest

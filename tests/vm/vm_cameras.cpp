@@ -2,14 +2,33 @@
 // tests/vm/CMakeLists.txt) with the kernel's virtual video driver vivid loaded as four devices.
 // Three of them make, beside their capture node, a video output node and the two metadata nodes
 // (capture and output) that many webcams add; the fourth only a capture node, /dev/video12, so
-// that an index of two digits comes after /dev/video8.
+// that an index of two digits comes after /dev/video8. The cameras are opened as the program
+// opens them (Kep::Device with its source), a preview and a tracking run read from them, and
+// the driver goes away during a run at the end.
 
+#include "support/Apercu.h"
+#include "support/Clips.h"
+#include "support/RecordingBackend.h"
+#include "support/SyntheticCamera.h"
+#include "support/TestMain.h"
+#include "support/TraySuivi.h"
+#include "support/VmModules.h"
+
+#include "AAC/Acquisition.h"
+#include "AAC/Controller.h"
 #include "Kep/Cameras.h"
 #include "Kep/Device.h"
+#include "Kep/Display.h"
+#include "Kep/Enregistreur.h"
+#include "Kep/Source.h"
+#include "Kep/Webcam.h"
+#include "Orv/MenuWebcam.h"
+
+#include <QAction>
 
 #include <QDir>
 #include <QFile>
-#include <QtTest>
+#include <QTemporaryDir>
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
@@ -107,30 +126,179 @@ private slots:
         QVERIFY(!device.getCapture());
     }
 
-    // Each listed camera by its path, through OpenCV's V4L2 backend, as a Device's capture.
-    void deviceOpensByPath_data()
+    // Each listed camera, named as a user names it: by its index and by its path. What the
+    // device records is the size it delivers: the 640x480 OpenCV asks for, which the driver
+    // grants.
+    void deviceOpensTheSource_data()
     {
-        QTest::addColumn<QString>("chemin");
-        for (const Kep::CameraInfo& c : Kep::listeCameras())
+        QTest::addColumn<QString>("source");
+        for (const Kep::CameraInfo& c : Kep::listeCameras()) {
+            QTest::newRow(qPrintable(QStringLiteral("index %1").arg(c.index)))
+                << QString::number(c.index);
             QTest::newRow(qPrintable(c.chemin)) << c.chemin;
+        }
     }
 
-    void deviceOpensByPath()
+    void deviceOpensTheSource()
     {
-        QFETCH(QString, chemin);
-        Kep::Device::setCaptureFactory(
-            [chemin] { return new cv::VideoCapture(chemin.toStdString(), cv::CAP_V4L2); });
+        QFETCH(QString, source);
+        QVERIFY(Kep::Source::genre(source) != Kep::Source::FICHIER);
+        Kep::Device::setSource(source);
         Kep::Device device;
         device.start();
-        Kep::Device::setCaptureFactory({});
-        qInfo("%s delivers %s", qPrintable(chemin), qPrintable(device.getQStringResolution()));
+        qInfo("%s delivers %s at %g frames per second", qPrintable(source),
+              qPrintable(device.getQStringResolution()),
+              Kep::Source::cadence(*device.getCapture()));
+        QCOMPARE(device.getResolution(), QPoint(640, 480));
         litImages(device);
+        // The camera the device holds is the one named: its node is busy while it streams, the
+        // others are free.
+        const QString noeud = Kep::Source::genre(source) == Kep::Source::INDEX
+                                  ? QStringLiteral("/dev/video") + source
+                                  : source;
+        for (const Kep::CameraInfo& c : Kep::listeCameras()) {
+            cv::VideoCapture autre(c.chemin.toStdString(), cv::CAP_V4L2);
+            QVERIFY2(autre.isOpened() == (c.chemin != noeud), qPrintable(c.chemin));
+        }
         device.stop();
+        QVERIFY(!device.getCapture());
+        Kep::Device::setSource(QStringLiteral("0"));
     }
 
-    // A preview (Kep::Webcam) and a tracking run (AAC::Acquisition) reading from the driver,
-    // and the driver unloaded during a run, belong here.
+    // The tray's "Webcam" submenu on the driver's cameras: all four by the card's name, told
+    // apart by their nodes, camera 0 checked; the one chosen is the one the next device opens.
+    void webcamMenu()
+    {
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+        QCoreApplication::setApplicationName(QStringLiteral("orvane"));
+        Kep::Device::setSource(QStringLiteral("0"));
+        Orv::MenuWebcam menu;
+        QStringList vu;
+        for (QAction* a : menu.actions())
+            vu << (a->isChecked() ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + a->text();
+        QCOMPARE(vu, (QStringList{"[x] vivid (/dev/video0)", "[ ] vivid (/dev/video4)",
+                                  "[ ] vivid (/dev/video8)", "[ ] vivid (/dev/video12)"}));
+        menu.actions()[2]->trigger();
+        QCOMPARE(Kep::Device::getSource(), QStringLiteral("/dev/video8"));
+        QCOMPARE(Orv::MenuWebcam::sourceRetenue(), QStringLiteral("/dev/video8"));
+        Kep::Device device;
+        device.start();
+        QCOMPARE(device.getResolution(), QPoint(640, 480));
+        cv::VideoCapture autre(std::string("/dev/video8"), cv::CAP_V4L2);
+        QVERIFY2(!autre.isOpened(), "the device does not hold /dev/video8");
+        device.stop();
+        Kep::Device::setSource(QStringLiteral("0"));
+    }
+
+    // The wizard's preview on the driver's camera: frames reach the display, the frame rate is
+    // counted, and a stop releases the camera, which opens again at once.
+    void previewReadsFrames()
+    {
+        Kep::Device::setSource(QStringLiteral("/dev/video4"));
+        OrvTest::Apercu apercu(QSize(640, 480));
+        apercu.webcam.changeState();
+        // Over a second of frames: the count has moved past 0.
+        QTRY_VERIFY_WITH_TIMEOUT(apercu.rates.size() > 5 && apercu.rates.last().toInt() > 0, 60000);
+        apercu.webcam.setEtatWebcam(Kep::Tools::ARRET);
+        QVERIFY(apercu.webcam.wait(60000));
+        const QImage shown = apercu.display.copieImage();
+        QCOMPARE(shown.size(), QSize(640, 480));
+        const cv::Mat image = OrvTest::depuisImage(shown);
+        cv::Scalar moyenne, ecart;
+        cv::meanStdDev(image, moyenne, ecart);
+        QVERIFY2(ecart[0] + ecart[1] + ecart[2] > 1.0, "a uniform picture");
+        Kep::Device again;
+        again.start();
+        QCOMPARE(again.getResolution(), QPoint(640, 480));
+        again.stop();
+        Kep::Device::setSource(QStringLiteral("0"));
+    }
+
+    // A tracking run on the driver's camera, recording what it analyses: the recording holds
+    // the camera's frames, at its size and its rate.
+    void trackingRunReadsFrames()
+    {
+        OrvTest::CalibrationDir calibration;
+        QVERIFY(OrvTest::calibreDiodes(calibration));
+        OrvTest::RecordingBackend events;
+        OrvTest::CoutRecorder console;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fichier = dir.filePath(QStringLiteral("run.avi"));
+        Kep::Enregistreur::setFichier(fichier);
+        Kep::Device::setSource(QStringLiteral("8"));
+
+        // The rate the camera gives, asked before the run, which holds the camera alone.
+        double cadence = 0;
+        {
+            cv::VideoCapture camera(std::string("/dev/video8"), cv::CAP_V4L2);
+            QVERIFY(camera.isOpened());
+            cadence = Kep::Source::cadence(camera);
+        }
+        {
+            AAC::Acquisition run;
+            run.start();
+            QTRY_VERIFY_WITH_TIMEOUT(run.getController()->isRunning(), 60000);
+            QTest::qWait(3000);
+            run.setState(Kep::Tools::ARRET);
+            QVERIFY(run.wait(60000));
+            QCOMPARE(run.getDevice()->getResolution(), QPoint(640, 480));
+            QVERIFY(!run.getDevice()->getCapture());
+        }
+        Kep::Enregistreur::setFichier(QString());
+        Kep::Device::setSource(QStringLiteral("0"));
+        QVERIFY(console.count(QStringLiteral("Resolution Webcam : 640 480")) == 1);
+
+        double fps = 0;
+        const std::vector<cv::Mat> images = OrvTest::litClip(fichier, &fps);
+        qInfo("the run recorded %d frames at %g per second", int(images.size()), fps);
+        QVERIFY(cadence >= 1.0);
+        QCOMPARE(fps, cadence);
+        QVERIFY2(images.size() >= 10, "too few frames for three seconds");
+        for (const cv::Mat& image : images)
+            QCOMPARE(image.size(), cv::Size(640, 480));
+    }
+
+    // The driver's device taken away during a run, as an unplugged webcam is: the run ends by
+    // itself, for a lost camera, and lets go of the camera, so that the driver, kept loaded while its camera was in
+    // use, can then be unloaded. Last, since the cameras do not come back.
+    void driverGoneDuringARun()
+    {
+        OrvTest::CalibrationDir calibration;
+        QVERIFY(OrvTest::calibreDiodes(calibration));
+        OrvTest::RecordingBackend events;
+        OrvTest::CoutRecorder console;
+        Kep::Device::setSource(QStringLiteral("/dev/video12"));
+        AAC::Acquisition run;
+        QList<int> fins;
+        connect(&run, &AAC::Acquisition::terminee, this,
+                [&fins](AAC::Acquisition::Fin f, const QString&) { fins << int(f); });
+        run.start();
+        QTRY_VERIFY_WITH_TIMEOUT(run.getController()->isRunning(), 60000);
+        QTest::qWait(1000);
+        QVERIFY(run.isRunning());
+        QVERIFY2(!OrvTest::retireModule(QStringLiteral("vivid")).isEmpty(),
+                 "the driver could be unloaded while its camera was in use");
+
+        QFile unbind(QStringLiteral("/sys/bus/platform/drivers/vivid/unbind"));
+        QVERIFY2(unbind.open(QIODevice::WriteOnly), qPrintable(unbind.errorString()));
+        QVERIFY2(unbind.write("vivid.0") > 0 && unbind.flush(), qPrintable(unbind.errorString()));
+        unbind.close();
+
+        QVERIFY2(run.wait(60000), "the run did not end when its camera went away");
+        // As the tray hears it: the camera stopped sending pictures.
+        QTRY_COMPARE_WITH_TIMEOUT(fins, QList<int>{int(AAC::Acquisition::WEBCAM_PERDUE)}, 60000);
+        QVERIFY(!run.getDevice()->getCapture());
+        QVERIFY(!run.getController()->isRunning());
+        const QString retire = OrvTest::retireModule(QStringLiteral("vivid"));
+        QVERIFY2(retire.isEmpty(), qPrintable(retire));
+        QCOMPARE(Kep::listeCameras().size(), 0);
+        Kep::Device::setSource(QStringLiteral("0"));
+    }
 };
 
-QTEST_GUILESS_MAIN(VmCameras)
+ORVANE_TEST_MAIN(VmCameras)
 #include "vm_cameras.moc"

@@ -1,0 +1,52 @@
+#include "Kep/Source.h"
+
+#include "Kep/Clip.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <opencv2/videoio.hpp>
+
+#include <cmath>
+#include <sys/stat.h>
+
+namespace Kep {
+
+Source::Genre Source::genre(const QString& source)
+{
+    static const QRegularExpression chiffres(QStringLiteral("^[0-9]{1,4}$"));
+    if (chiffres.match(source).hasMatch())
+        return INDEX;
+    // A node that is missing or unplugged still names a camera, not a file to decode.
+    if (source.startsWith(QStringLiteral("/dev/")))
+        return PERIPHERIQUE;
+    struct stat st {};
+    if (::stat(QFile::encodeName(source).constData(), &st) == 0 && S_ISCHR(st.st_mode))
+        return PERIPHERIQUE;
+    return FICHIER;
+}
+
+cv::VideoCapture* Source::ouvre(const QString& source)
+{
+    // Cameras go through V4L2 itself rather than the first backend that answers (GStreamer
+    // here): it takes a node by path, asks for 640x480, the size the movement calibration is
+    // marked at, and reports an unplugged camera as a failed read.
+    switch (genre(source)) {
+    case INDEX:
+        return new cv::VideoCapture(source.toInt(), cv::CAP_V4L2);
+    case PERIPHERIQUE:
+        return new cv::VideoCapture(QFile::encodeName(source).toStdString(), cv::CAP_V4L2);
+    case FICHIER:
+        break;
+    }
+    return new Clip(source);
+}
+
+double Source::cadence(const cv::VideoCapture& capture)
+{
+    const double fps = capture.get(cv::CAP_PROP_FPS);
+    // A raw MJPG stream reports its time base (a million and more) for lack of a rate.
+    return std::isfinite(fps) && fps >= 1.0 && fps <= 1000.0 ? fps : 0.0;
+}
+
+} // namespace Kep
