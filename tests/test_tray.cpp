@@ -298,8 +298,8 @@ private:
     }
 
 private slots:
-    // The threads counted by name must be ours only: OpenCV's pool would take the name of the
-    // first preview that used it and outlive it.
+    // Worker threads are counted by name, and OpenCV's pool threads would take the name of
+    // whichever of ours first did image work.
     void initTestCase() { OrvTest::sansPoolOpenCv(); }
 
     void init()
