@@ -410,13 +410,6 @@ void toCentres(Wizard& w)
     QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
 }
 
-#define STEP(call)                                                                                 \
-    do {                                                                                           \
-        call;                                                                                      \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
-    } while (0)
-
 // Scores of one candidate in both modes, by the reference measure.
 struct Scores {
     double large;
@@ -515,9 +508,9 @@ private slots:
     {
         Wizard w;
         QVERIFY(w.ready());
-        STEP(toRectangles(w));
+        ETAPE(toRectangles(w));
         // The frame-rate field showed the preview's count.
-        STEP(toThreshold(w));
+        ETAPE(toThreshold(w));
 
         w.click(w.control); // "Enregistrer"
         CHECK_SCREEN(w, s15);
@@ -538,9 +531,9 @@ private slots:
         // "Retour" with the colours still chosen: straight to a second colour pass, with LEDs
         // of another colour; its save replaces the first result.
         w.camera.colour = 1;
-        STEP(toRectangles(w));
+        ETAPE(toRectangles(w));
         QCOMPARE(w.camera.opens.load(), 2);
-        STEP(toThreshold(w));
+        ETAPE(toThreshold(w));
         w.click(w.control);
         CHECK_SCREEN(w, s15);
         const QByteArray second = fileContent(Fichiers::couleurs());
@@ -552,7 +545,7 @@ private slots:
     {
         Wizard w;
         QVERIFY(w.ready());
-        STEP(toCentres(w));
+        ETAPE(toCentres(w));
         w.click(w.control); // "Enregistrer"
         CHECK_SCREEN(w, s23);
         const QPoint centres[3] = {markCentre(ledsOnDisplay[0]), markCentre(ledsOnDisplay[1]),
@@ -565,7 +558,7 @@ private slots:
 
         // "Retour" while the movement is still chosen: straight back to its preview; this
         // time one mark is taken back after all three were placed.
-        STEP(toCentres(w));
+        ETAPE(toCentres(w));
         QTest::mouseClick(w.mouvement, Qt::RightButton, {}, markCentre(ledsOnDisplay[1]));
         QVERIFY(w.control->isEnabled());
         w.click(w.control);
@@ -601,7 +594,7 @@ private slots:
         for (const QRect& r : framing)
             w.frame(w.couleurs, r);
         QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
-        STEP(toThreshold(w));
+        ETAPE(toThreshold(w));
         w.click(w.control);
         CHECK_SCREEN(w, s15);
 
@@ -660,7 +653,7 @@ private slots:
             for (int i = 0; i < pop.extent(0); ++i)
                 observed.push_back(pop(i));
         });
-        STEP(toRectangles(w));
+        ETAPE(toRectangles(w));
         for (int c : choices)
             w.choose(w.heuristique, c);
         QCOMPARE(w.heuristique->currentIndex(), choices.isEmpty() ? 0 : choices.last());
@@ -671,7 +664,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QCOMPARE(w.couleurs->rectangles[i]->rectangle(), framing[i]);
         const OrvTest::ReferenceMeasure measure(picture, framingOnPicture);
-        STEP(toThreshold(w));
+        ETAPE(toThreshold(w));
 
         QMutexLocker l(&lock);
         QCOMPARE(int(observed.size()), 100);
@@ -789,7 +782,7 @@ private slots:
         // nothing is saved.
         Wizard w;
         QVERIFY(w.ready());
-        STEP(toRectangles(w));
+        ETAPE(toRectangles(w));
         QSignalSpy terminated(w.window.get(), &UIKep::terminate);
         w.click(w.control); // "Calcul"
         w.window->close();
@@ -818,7 +811,7 @@ private slots:
             }
             last = g;
         });
-        STEP(toRectangles(w));
+        ETAPE(toRectangles(w));
         w.click(w.control); // "Calcul"
         QVERIFY(started.tryAcquire(1, searchMs));
         w.window.reset();
@@ -850,10 +843,10 @@ private slots:
             QVERIFY(w.dir.write(path, previous));
 
         if (procedure == 0) {
-            STEP(toRectangles(w));
-            STEP(toThreshold(w));
+            ETAPE(toRectangles(w));
+            ETAPE(toThreshold(w));
         } else {
-            STEP(toCentres(w));
+            ETAPE(toCentres(w));
         }
         if (panne == Panne::SansDossier)
             QVERIFY(QDir(Fichiers::dossierCalibrage()).removeRecursively());
