@@ -63,12 +63,25 @@ done
 [ $fetch_only = 1 ] || [ $# -gt 0 ] || fail "no program given (usage: $me [options] -- PROGRAM [ARGS...])"
 cache=$(realpath -m "$cache")
 [ -z "$work" ] || work=$(realpath -m "$work")
-# The VM's /tmp is a tmpfs of its own: what the host has there is not seen inside.
-for p in "$chdir" "${1:-}"; do
-  case $(realpath -m "$p") in
-  /tmp | /tmp/*) fail "$p is under /tmp, which the VM does not share (its /tmp is its own tmpfs)" ;;
+# The VM's /tmp is a tmpfs of its own. A tree the program needs that lies under the host's /tmp
+# (a clone made there, say) is carried over it: its top folder under /tmp is bound back in.
+keeps=()
+keep_path() {
+  local r
+  r=$(realpath -m "$1")
+  case $r in
+  /tmp) fail "$1 is the host's /tmp itself, which the VM replaces with its own" ;;
+  /tmp/*)
+    r=${r#/tmp/}
+    r=${r%%/*}
+    case " ${keeps[*]:-} " in *" $r "*) ;; *) keeps+=("$r") ;; esac
+    ;;
   esac
-done
+}
+for p in "$chdir" "${1:-}"; do keep_path "$p"; done
+while IFS='=' read -r name value; do
+  case $name in ORVANE_VM*) ;; ORVANE_*) case $value in /tmp/*) keep_path "$value" ;; esac ;; esac
+done < <(env)
 
 # --- The kernel: exactly the package linux-image-amd64 depends on, extracted once. -----------
 fetch_kernel() {
@@ -230,7 +243,17 @@ EOF
   done
   cat <<'EOF'
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=1048576,cache=loose,ro host /host || failed "mount of the host's root through 9p"
+EOF
+  for k in "${keeps[@]}"; do
+    echo "mkdir -p $(sq "/keep/$k") && mount --bind $(sq "/host/tmp/$k") $(sq "/keep/$k") || failed $(sq "keeping /tmp/$k")"
+  done
+  cat <<'EOF'
 mount -t tmpfs -o mode=1777 tmpfs /host/tmp || failed "tmpfs on /tmp"
+EOF
+  for k in "${keeps[@]}"; do
+    echo "mkdir -p $(sq "/host/tmp/$k") && mount --bind $(sq "/keep/$k") $(sq "/host/tmp/$k") || failed $(sq "binding /tmp/$k back")"
+  done
+  cat <<'EOF'
 mkdir -p /dev/shm /host/tmp/orvane-vm-modules /host/tmp/runtime
 chmod 700 /host/tmp/runtime
 mount -t tmpfs -o mode=1777 tmpfs /dev/shm
