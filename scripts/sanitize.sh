@@ -27,7 +27,7 @@ configure_and_build() { # <build dir> <sanitizers>
 }
 
 run_asan() {
-  echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite but the VM tests"
+  echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite but the VM and package tests"
   configure_and_build build-asan address,undefined
   # OpenCV's gPhoto2 camera backend leaks inside libgphoto2's USB port driver when it probes for
   # cameras, and unloads that driver before the leak check, so the leak cannot be named in a
