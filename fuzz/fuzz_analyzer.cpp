@@ -130,10 +130,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writeLine(Orv::Tools::Fichiers::couleurs(), colours);
     writeLine(Orv::Tools::Fichiers::mouvement(), centres);
 
+    // Files that do not hold what the wizard writes (colour ends far outside 0..255, intervals
+    // upside down) are refused, and only those.
+    using Orv::Tools::Calibrage;
+    using Orv::Tools::EtatCalibrage;
+    const bool valides =
+        Orv::Tools::Divers::verifiePoints(Orv::Tools::Fichiers::couleurs(), Calibrage::COULEURS) ==
+            EtatCalibrage::VALIDE &&
+        Orv::Tools::Divers::verifiePoints(Orv::Tools::Fichiers::mouvement(),
+                                          Calibrage::MOUVEMENT) == EtatCalibrage::VALIDE;
     AAC::Analyzer analyzer;
     analyzer.setScreenSize(QPoint(screenWidth, screenHeight));
-    if (!analyzer.update(QPoint(webcamWidth, webcamHeight)))
-        fail("readable calibration files were refused");
+    const bool accepte = analyzer.update(QPoint(webcamWidth, webcamHeight));
+    if (accepte != valides)
+        fail(valides ? "valid calibration files were refused" : "damaged calibration files were taken");
+    if (!accepte)
+        return 0;
     const QVector<double> radii = analyzer.getRayonC();
     if (radii.size() != 3)
         fail("the radii are not three");

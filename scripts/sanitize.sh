@@ -53,7 +53,9 @@ run_tsan() {
   # shellcheck disable=SC2046
   g++ -std=c++17 -O1 -shared -fPIC "$supp/qt-tsan.cpp" $(pkg-config --cflags --libs Qt6Core) \
     -o build-tsan/libqt-tsan.so
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$supp/tsan.supp:print_suppressions=0"
+  # The test sessions fork and exec their bus, compositor and tray hosts from a process that
+  # already runs threads; the child only sets itself up and execs, so it is let through.
+  export TSAN_OPTIONS="die_after_fork=0:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$supp/tsan.supp:print_suppressions=0"
   (cd build-tsan && LD_PRELOAD="$root/build-tsan/libqt-tsan.so" ctest --output-on-failure -j "$jobs" -L threads)
 }
 
