@@ -53,9 +53,19 @@ run_tsan() {
   # shellcheck disable=SC2046
   g++ -std=c++17 -O1 -shared -fPIC "$supp/qt-tsan.cpp" $(pkg-config --cflags --libs Qt6Core) \
     -o build-tsan/libqt-tsan.so
+  # The run must stay silent on Qt's own hand-overs and still catch a plain race.
+  /usr/lib/qt6/libexec/moc "$supp/qt-tsan-check.cpp" -o build-tsan/qt-tsan-check.moc
+  # shellcheck disable=SC2046
+  g++ -std=c++17 -O1 -g -fPIC -fsanitize=thread -Ibuild-tsan "$supp/qt-tsan-check.cpp" \
+    $(pkg-config --cflags --libs Qt6Core) -o build-tsan/qt-tsan-check
   # The test sessions fork and exec their bus, compositor and tray hosts from a process that
   # already runs threads; the child only sets itself up and execs, so it is let through.
   export TSAN_OPTIONS="die_after_fork=0:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$supp/tsan.supp:print_suppressions=0"
+  LD_PRELOAD="$root/build-tsan/libqt-tsan.so" build-tsan/qt-tsan-check ordered
+  if LD_PRELOAD="$root/build-tsan/libqt-tsan.so" build-tsan/qt-tsan-check race 2>/dev/null; then
+    echo "ThreadSanitizer reports no race in qt-tsan-check race: the pass would prove nothing" >&2
+    exit 1
+  fi
   (cd build-tsan && LD_PRELOAD="$root/build-tsan/libqt-tsan.so" ctest --output-on-failure -j "$jobs" -L threads)
 }
 

@@ -16,6 +16,8 @@
 //     returns false acquire on the thread;
 //   - QSemaphore::release() releases on the semaphore, a successful acquire acquires on it.
 // Memory that Qt's own code touches is kept out by the run's ignore_noninstrumented_modules=1.
+// The copy a queued call makes of its arguments comes after the emission's release, where no
+// hook reaches: tsan.supp lets that one through, and qt-tsan-check.cpp checks both.
 
 #include <QCoreApplication>
 #include <QEvent>
