@@ -3,7 +3,8 @@
 // private X server with a real tray host, a clip drawn here as its camera (--camera), both
 // calibrations made through the real wizard window by XTest clicks on the clip's frozen frame,
 // then "&Start": the X server's pointer follows the clip's LEDs as the mapping says, Button1
-// goes down when they come together and up at rest, Button3 when they spread.
+// goes down when they come together and up at rest, Button3 when they spread; and SIGTERM
+// while the left button is held releases it.
 //
 // The program runs in a process of its own, so everything is seen from outside: windows and
 // screenshots through the X tools, the pointer and its buttons through XQueryPointer. Where
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -379,7 +381,8 @@ private slots:
         modele.reset();
     }
 
-    void calibrateThenTrack()
+    // The real binary on the clip, in the test's folder, until its icon is docked.
+    void demarre(QString* icone)
     {
         const QString binary = qEnvironmentVariable("ORVANE_BINARY");
         QVERIFY2(QFile::exists(binary), qPrintable(binary));
@@ -392,11 +395,15 @@ private slots:
         program->setProcessEnvironment(env);
         program->start(binary, {QStringLiteral("--camera"), clip});
         QVERIFY(program->waitForStarted(attente));
+        QVERIFY2(QTest::qWaitFor([&] { return !(*icone = iconeVue()).isEmpty(); }, attente),
+                 "no icon docked in the tray");
+    }
 
+    void calibrateThenTrack()
+    {
         // Uncalibrated: a red icon; "&Calibrage" opens the wizard.
         QString icone;
-        QVERIFY2(QTest::qWaitFor([&] { return !(icone = iconeVue()).isEmpty(); }, attente),
-                 "no icon docked in the tray");
+        ETAPE(demarre(&icone));
         QCOMPARE(icone, QStringLiteral("rouge"));
         ETAPE(menu(QStringLiteral("mauve")));
         QVERIFY2(QTest::qWaitFor(
@@ -511,6 +518,30 @@ private slots:
         QVERIFY2(program->waitForFinished(attente), "the program did not end");
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(program->exitCode(), 0);
+        unsigned int masque = 0;
+        pointer.where(&masque);
+        QCOMPARE(masque & (gauche | droit), 0u);
+    }
+
+    // A signal while the glove holds the left button (the calibration of the test above):
+    // the program releases it and ends with 0. SIGKILL aside, no way out leaves it held.
+    void aSignalWhileHoldingReleases()
+    {
+        QVERIFY2(QFile::exists(dir.filePath(QStringLiteral("calibrage/calibrageMouvement.orv"))),
+                 "needs the calibration made by calibrateThenTrack");
+        QString icone;
+        ETAPE(demarre(&icone));
+        QCOMPARE(icone, QStringLiteral("bleue"));
+        const unsigned int gauche = 1u << 8, droit = 1u << 10;
+        ETAPE(menu(QStringLiteral("bleue")));
+        QVERIFY(pointeur([&](const QPoint&, unsigned m) { return (m & gauche) && !(m & droit); },
+                         "LEDs together"));
+        QCOMPARE(::kill(pid_t(program->processId()), SIGTERM), 0);
+        QVERIFY2(program->waitForFinished(attente), "the program did not end");
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), 0);
+        const QByteArray sortie = program->readAll();
+        QVERIFY2(sortie.contains("Arret demande par le signal : SIGTERM\n"), sortie.constData());
         unsigned int masque = 0;
         pointer.where(&masque);
         QCOMPARE(masque & (gauche | droit), 0u);
