@@ -143,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     analyzer.setScreenSize(QPoint(screenWidth, screenHeight));
     const bool accepte = analyzer.update(QPoint(webcamWidth, webcamHeight));
     if (accepte != valides)
-        fail(valides ? "valid calibration files were refused" : "damaged calibration files were taken");
+        fail(valides ? "valid calibration files were refused"
+                     : "damaged calibration files were taken");
     if (!accepte)
         return 0;
     const QVector<double> radii = analyzer.getRayonC();

@@ -116,20 +116,19 @@ private slots:
             << QStringList{"search/640/480/0", "ms", "10", "2500", "250.0x", "identical"};
         QTest::newRow("own arguments match their reference")
             << "conversion/640x480/rotation:1"
-            << QStringList{"conversion/640x480/rotation:1", "us", "200", "3500", "17.5x",
-                           "DIFFERENT"};
-        QTest::newRow("no reference") << "search/noise/1280/720/1"
-                                      << QStringList{"search/noise/1280/720/1", "ms", "63", "-",
-                                                     "-"};
+            << QStringList{
+                   "conversion/640x480/rotation:1", "us", "200", "3500", "17.5x", "DIFFERENT"};
+        QTest::newRow("no reference")
+            << "search/noise/1280/720/1"
+            << QStringList{"search/noise/1280/720/1", "ms", "63", "-", "-"};
         QTest::newRow("reference without its program")
             << "detection/reference/320/240"
             << QStringList{"detection/reference/320/240", "us", "700", "-", "-"};
-        QTest::newRow("failed run") << "tray/idle"
-                                    << QStringList{"tray/idle", "s", "-", "-", "-", "FAILED:",
-                                                   "no", "display"};
+        QTest::newRow("failed run")
+            << "tray/idle"
+            << QStringList{"tray/idle", "s", "-", "-", "-", "FAILED:", "no", "display"};
         QTest::newRow("repetitions show the median")
-            << "detection/640/480"
-            << QStringList{"detection/640/480", "us", "0.3", "0.75", "2.5x"};
+            << "detection/640/480" << QStringList{"detection/640/480", "us", "0.3", "0.75", "2.5x"};
     }
 
     void figuresFromNames()
@@ -147,19 +146,23 @@ private slots:
         QTest::addColumn<QString>("figure");
         QTest::addColumn<QString>("counter");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("memory") << "search/640/480/0" << "peak_MB"
+        QTest::newRow("memory") << "search/640/480/0"
+                                << "peak_MB"
                                 << QStringList{"peak_MB", "MB", "10", "0.0625", "0.0x"};
-        QTest::newRow("percent") << "tracking" << "cpu_percent"
+        QTest::newRow("percent") << "tracking"
+                                 << "cpu_percent"
                                  << QStringList{"cpu_percent", "%", "core", "2", "12", "6.0x"};
-        QTest::newRow("rate") << "tracking" << "frames_per_s"
+        QTest::newRow("rate") << "tracking"
+                              << "frames_per_s"
                               << QStringList{"frames_per_s", "/s", "15", "14", "0.9x"};
         QTest::newRow("milliseconds in the middle")
-            << "detection/640/480" << "cpu_ms_per_frame"
-            << QStringList{"cpu_ms_per_frame", "ms", "0.4", "7", "17.5x"};
-        QTest::newRow("plain count") << "detection/640/480" << "allocs_per_frame"
-                                     << QStringList{"allocs_per_frame", "count", "0", "85", "-"};
-        QTest::newRow("identical is no line") << "conversion/640x480/rotation:1" << "identical"
-                                              << QStringList{};
+            << "detection/640/480"
+            << "cpu_ms_per_frame" << QStringList{"cpu_ms_per_frame", "ms", "0.4", "7", "17.5x"};
+        QTest::newRow("plain count")
+            << "detection/640/480"
+            << "allocs_per_frame" << QStringList{"allocs_per_frame", "count", "0", "85", "-"};
+        QTest::newRow("identical is no line") << "conversion/640x480/rotation:1"
+                                              << "identical" << QStringList{};
     }
 
     void countersFollowTheirFigure()
@@ -240,7 +243,8 @@ private:
             {"tracking/reference/iterations:1/manual_time", 10, "s",
              Extra{{"cpu_percent", "12"}, {"frames_per_s", "14"}}},
             {"tray/program/idle/iterations:1/manual_time", 10, "s",
-             Extra{{"error_occurred", "true"}, {"error_message", "\"no display\""},
+             Extra{{"error_occurred", "true"},
+                   {"error_message", "\"no display\""},
                    {"cpu_percent", "0"}}},
         });
         return out;

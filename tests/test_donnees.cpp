@@ -43,9 +43,9 @@ private slots:
         QTest::newRow("repository folder") << QString() << true << QString() << QString();
         QTest::newRow("home folder without calibrage")
             << QString() << false << QStringLiteral("@donnees") << QStringLiteral("@donnees");
-        QTest::newRow("named folder, relative")
-            << QStringLiteral("ailleurs/orvane") << true << QStringLiteral("@courant/ailleurs/orvane")
-            << QStringLiteral("@courant/ailleurs/orvane");
+        QTest::newRow("named folder, relative") << QStringLiteral("ailleurs/orvane") << true
+                                                << QStringLiteral("@courant/ailleurs/orvane")
+                                                << QStringLiteral("@courant/ailleurs/orvane");
         QTest::newRow("named folder wins over calibrage/ here")
             << QStringLiteral("@home/choisi") << true << QStringLiteral("@home/choisi")
             << QStringLiteral("@home/choisi");
@@ -134,9 +134,10 @@ private slots:
         QTest::addColumn<QString>("racine");
         QTest::addColumn<QString>("execAttendu"); // after the program's own path
 
-        QTest::newRow("user data folder") << QStringLiteral("@donnees") << QStringLiteral(" --quiet");
-        QTest::newRow("plain folder") << QStringLiteral("@home/cal")
-                                      << QStringLiteral(" --quiet --data-dir @home/cal");
+        QTest::newRow("user data folder")
+            << QStringLiteral("@donnees") << QStringLiteral(" --quiet");
+        QTest::newRow("plain folder")
+            << QStringLiteral("@home/cal") << QStringLiteral(" --quiet --data-dir @home/cal");
         QTest::newRow("folder with space, quote and dollar")
             << QStringLiteral("@home/mon \"cal\" $x")
             << QStringLiteral(" --quiet --data-dir \"@home/mon \\\\\"cal\\\\\" \\\\$x\"");

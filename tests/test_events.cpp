@@ -1,8 +1,8 @@
 #include "support/RecordingBackend.h"
 #include "support/TestMain.h"
 
-#include "AAC/EE/Events.h"
 #include "AAC/EE/Backends.h"
+#include "AAC/EE/Events.h"
 #include "AAC/EE/x11/XTestBackend.h"
 
 #include <climits>
@@ -79,8 +79,8 @@ private slots:
              true},
         };
         // Positions reach the backend unchanged, whole and exact, far outside any screen too.
-        const QList<cv::Point> points = {cv::Point(871, 274), cv::Point(0, 800),
-                                         cv::Point(-3, -12), cv::Point(INT_MAX, INT_MIN)};
+        const QList<cv::Point> points = {cv::Point(871, 274), cv::Point(0, 800), cv::Point(-3, -12),
+                                         cv::Point(INT_MAX, INT_MIN)};
         for (const Op& op : ops) {
             for (const cv::Point& p : points) {
                 const QString at = QStringLiteral("%1,%2").arg(p.x).arg(p.y);

@@ -3,8 +3,8 @@
 #include "support/TestMain.h"
 #include "support/XPointer.h"
 
-#include "AAC/EE/Events.h"
 #include "AAC/EE/Backends.h"
+#include "AAC/EE/Events.h"
 #include "AAC/EE/x11/XTestBackend.h"
 
 #include <QTemporaryDir>

@@ -95,8 +95,8 @@ private:
     // How many docked tray icons belong to the process.
     static int trayIconsOf(qint64 pid)
     {
-        const QString ids = QString::fromLocal8Bit(
-            runTool("xdotool", {"search", "--pid", QString::number(pid)}));
+        const QString ids =
+            QString::fromLocal8Bit(runTool("xdotool", {"search", "--pid", QString::number(pid)}));
         int n = 0;
         for (const XWindow& w : windows())
             if (w.depth > 1 && w.geometry.top() < 40 && w.geometry.left() > 1000 &&

@@ -6,8 +6,8 @@
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
-#include "support/TraySuivi.h"
 #include "support/TrayObserve.h"
+#include "support/TraySuivi.h"
 
 #include "AAC/Acquisition.h"
 #include "AAC/Analyzer.h"
@@ -141,7 +141,8 @@ private slots:
     {
         QTest::addColumn<QString>("fichier");
         QTest::addColumn<QSize>("taille");
-        QTest::newRow("missing folder") << chemin(QStringLiteral("absent/run.avi")) << QSize(160, 120);
+        QTest::newRow("missing folder")
+            << chemin(QStringLiteral("absent/run.avi")) << QSize(160, 120);
         QTest::newRow("a folder") << dir.path() << QSize(160, 120);
         QTest::newRow("no frame size") << chemin(QStringLiteral("vide.avi")) << QSize(0, 0);
     }
@@ -298,8 +299,8 @@ private slots:
         tray.messages.clear();
         startStop->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(tray.messages.size(), 1, attente);
-        QVERIFY(tray.messages[0].texte.contains(QString::fromUtf8("« %1 »")
-                                                     .arg(chemin(QStringLiteral("absent/run-2.avi")))));
+        QVERIFY(tray.messages[0].texte.contains(
+            QString::fromUtf8("« %1 »").arg(chemin(QStringLiteral("absent/run-2.avi")))));
         startStop->trigger();
     }
 };

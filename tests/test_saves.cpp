@@ -210,7 +210,6 @@ private slots:
         for (const QString& nom : autres)
             QCOMPARE(contenu(calibrage.filePath(nom)), QByteArray("garder\n"));
     }
-
 };
 
 ORVANE_TEST_MAIN(TestSaves)

@@ -68,10 +68,7 @@ private slots:
             QCOMPARE(OrvTest::numero(frames[size_t(i)]), i);
     }
 
-    void cleanup()
-    {
-        Kep::Device::setSource(QStringLiteral("0"));
-    }
+    void cleanup() { Kep::Device::setSource(QStringLiteral("0")); }
 
     void genre_data()
     {
@@ -80,8 +77,8 @@ private slots:
         QTest::newRow("index 0") << "0" << int(Kep::Source::INDEX);
         QTest::newRow("index 12") << "12" << int(Kep::Source::INDEX);
         QTest::newRow("node") << "/dev/video2" << int(Kep::Source::PERIPHERIQUE);
-        QTest::newRow("stable node name") << "/dev/v4l/by-id/usb-Cam-video-index0"
-                                          << int(Kep::Source::PERIPHERIQUE);
+        QTest::newRow("stable node name")
+            << "/dev/v4l/by-id/usb-Cam-video-index0" << int(Kep::Source::PERIPHERIQUE);
         QTest::newRow("character device") << "/dev/null" << int(Kep::Source::PERIPHERIQUE);
         QTest::newRow("relative file") << "clip.avi" << int(Kep::Source::FICHIER);
         QTest::newRow("absolute file") << "/tmp/clip.avi" << int(Kep::Source::FICHIER);
@@ -190,12 +187,12 @@ private slots:
         QTest::addColumn<QPoint>("resolution");
         QTest::addColumn<bool>("clip");
         QTest::newRow("clip") << QStringLiteral("dix.avi") << true << QPoint(160, 120) << true;
-        QTest::newRow("missing file") << QStringLiteral("absent.avi") << false << QPoint(0, 0)
-                                      << true;
-        QTest::newRow("not a video") << QStringLiteral("texte.avi") << false << QPoint(0, 0)
-                                     << true;
-        QTest::newRow("missing node") << QStringLiteral("/dev/video63") << false << QPoint(0, 0)
-                                      << false;
+        QTest::newRow("missing file")
+            << QStringLiteral("absent.avi") << false << QPoint(0, 0) << true;
+        QTest::newRow("not a video")
+            << QStringLiteral("texte.avi") << false << QPoint(0, 0) << true;
+        QTest::newRow("missing node")
+            << QStringLiteral("/dev/video63") << false << QPoint(0, 0) << false;
         QTest::newRow("node that is no camera")
             << QStringLiteral("/dev/null") << false << QPoint(0, 0) << false;
     }
@@ -238,11 +235,12 @@ private slots:
     void factoryWinsOverTheSource()
     {
         Kep::Device::setSource(clip10);
-        OrvTest::CameraScope scope(
-            [] { return new OrvTest::SyntheticCamera([](int, cv::Mat& f) {
-                     f = OrvTest::darkFrame(64, 48);
-                     return true;
-                 }); });
+        OrvTest::CameraScope scope([] {
+            return new OrvTest::SyntheticCamera([](int, cv::Mat& f) {
+                f = OrvTest::darkFrame(64, 48);
+                return true;
+            });
+        });
         Kep::Device d;
         d.start();
         QVERIFY(dynamic_cast<OrvTest::SyntheticCamera*>(d.getCapture()) != nullptr);

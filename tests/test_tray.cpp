@@ -137,7 +137,7 @@ struct CameraLog {
     std::atomic<int> releases{0};
     std::atomic<int> open{0};
     std::atomic<int> mostOpen{0};
-    int framesPerCamera = -1; // -1: frames without end
+    int framesPerCamera = -1;      // -1: frames without end
     std::atomic<int> holdFrom{-1}; // reads from this index on wait for `gate`
     QSemaphore gate;
     QSemaphore held; // released each time a read starts waiting
@@ -387,9 +387,8 @@ private slots:
         const QRect tip = balloon()->frameGeometry();
         // trayer sits at the top right of the screen.
         QRect icon;
-        QTRY_VERIFY_WITH_TIMEOUT((icon = tray.geometry()).isValid() && icon.left() > 1000 &&
-                                     icon.top() < 40,
-                                 attente);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (icon = tray.geometry()).isValid() && icon.left() > 1000 && icon.top() < 40, attente);
         // The balloon's arrow touches the icon's centre.
         QVERIFY2(tip.adjusted(-8, -8, 8, 8).contains(icon.center()),
                  qPrintable(QStringLiteral("balloon at %1,%2 %3x%4, icon centre %5,%6")
@@ -477,9 +476,10 @@ private slots:
         const QString recu = bin.filePath(QStringLiteral("recu"));
         const QString script = bin.filePath(QStringLiteral("xdg-open"));
         writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + recu.toLocal8Bit() + ".tmp\n" +
-                              "/bin/mv " + recu.toLocal8Bit() + ".tmp " + recu.toLocal8Bit() + "\n");
-        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner));
+                              "/bin/mv " + recu.toLocal8Bit() + ".tmp " + recu.toLocal8Bit() +
+                              "\n");
+        QVERIFY(
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         balloons = tray.messages.size();
         action(tray, "helpAction")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recu), attente);
@@ -571,24 +571,26 @@ private slots:
             "Attention, pour pouvoir utiliser Orvane vous devez calibrer les couleurs.");
         const QString needBoth =
             QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage.");
-        QTest::newRow("both files") << true << true << false << QStringLiteral("&Start") << true
-                                    << bleue << ready << int(QSystemTrayIcon::NoIcon)
-                                    << QString::fromUtf8("Orvane — prêt");
-        QTest::newRow("colour only") << true << false << false << sansTexte << false << jaune
-                                     << needMovement << int(QSystemTrayIcon::Warning)
-                                     << QString::fromUtf8("Orvane — calibrage du mouvement à faire");
-        QTest::newRow("movement only") << false << true << false << sansTexte << false << jaune
-                                       << needColour << int(QSystemTrayIcon::Warning)
-                                       << QString::fromUtf8("Orvane — calibrage des couleurs à faire");
+        QTest::newRow("both files")
+            << true << true << false << QStringLiteral("&Start") << true << bleue << ready
+            << int(QSystemTrayIcon::NoIcon) << QString::fromUtf8("Orvane — prêt");
+        QTest::newRow("colour only")
+            << true << false << false << sansTexte << false << jaune << needMovement
+            << int(QSystemTrayIcon::Warning)
+            << QString::fromUtf8("Orvane — calibrage du mouvement à faire");
+        QTest::newRow("movement only")
+            << false << true << false << sansTexte << false << jaune << needColour
+            << int(QSystemTrayIcon::Warning)
+            << QString::fromUtf8("Orvane — calibrage des couleurs à faire");
         QTest::newRow("no file") << false << false << false << sansTexte << false << rouge
                                  << needBoth << int(QSystemTrayIcon::Information)
                                  << QString::fromUtf8(
                                         "Orvane — calibrage des couleurs et du mouvement à faire");
-        QTest::newRow("no directory") << false << false << true << sansTexte << false << rouge
-                                      << needBoth << int(QSystemTrayIcon::Information)
-                                      << QString::fromUtf8(
-                                             "Orvane — calibrage des couleurs et du mouvement à "
-                                             "faire");
+        QTest::newRow("no directory")
+            << false << false << true << sansTexte << false << rouge << needBoth
+            << int(QSystemTrayIcon::Information)
+            << QString::fromUtf8("Orvane — calibrage des couleurs et du mouvement à "
+                                 "faire");
     }
 
     void startUpChecksTheFiles()
@@ -1171,11 +1173,11 @@ private slots:
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("source");
         QTest::newRow("nothing") << QString() << QString() << QStringLiteral("0");
-        QTest::newRow("remembered") << QStringLiteral("/dev/v4l/by-id/usb-Cam-video-index0")
-                                    << QString()
-                                    << QStringLiteral("/dev/v4l/by-id/usb-Cam-video-index0");
-        QTest::newRow("command line") << QString() << QStringLiteral("essai.avi")
-                                      << QStringLiteral("essai.avi");
+        QTest::newRow("remembered")
+            << QStringLiteral("/dev/v4l/by-id/usb-Cam-video-index0") << QString()
+            << QStringLiteral("/dev/v4l/by-id/usb-Cam-video-index0");
+        QTest::newRow("command line")
+            << QString() << QStringLiteral("essai.avi") << QStringLiteral("essai.avi");
         QTest::newRow("command line over remembered")
             << QStringLiteral("/dev/video2") << QStringLiteral("1") << QStringLiteral("1");
     }

@@ -83,8 +83,8 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QStringList>("attendu");
 
-        QTest::newRow("no camera") << Cameras() << "0"
-                                   << QStringList{QString::fromUtf8("(Aucune webcam détectée)")};
+        QTest::newRow("no camera")
+            << Cameras() << "0" << QStringList{QString::fromUtf8("(Aucune webcam détectée)")};
         QTest::newRow("camera 0 by default")
             << deux << "0" << QStringList{"[x] Integrated Camera", "[ ] USB Camera"};
         QTest::newRow("by index") << deux << "2"
@@ -100,10 +100,9 @@ private slots:
             << deux << "5" << QStringList{"[ ] Integrated Camera", "[ ] USB Camera"};
         const Cameras memes = {{node("video0"), 0, QStringLiteral("USB Camera")},
                                {node("video2"), 2, QStringLiteral("USB Camera")}};
-        QTest::newRow("two of one model")
-            << memes << "2"
-            << QStringList{"[ ] USB Camera (" + node("video0") + ")",
-                           "[x] USB Camera (" + node("video2") + ")"};
+        QTest::newRow("two of one model") << memes << "2"
+                                          << QStringList{"[ ] USB Camera (" + node("video0") + ")",
+                                                         "[x] USB Camera (" + node("video2") + ")"};
         QTest::newRow("no card name")
             << Cameras{{node("video2"), 2, QString()}} << "2" << QStringList{"[x] video2"};
     }
@@ -114,7 +113,8 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QStringList, attendu);
         Kep::Device::setSource(source);
-        Orv::MenuWebcam menu(nullptr, [cameras] { return cameras; }, dev.path());
+        Orv::MenuWebcam menu(
+            nullptr, [cameras] { return cameras; }, dev.path());
         QCOMPARE(menu.title(), QStringLiteral("Webcam"));
         QCOMPARE(entrees(menu), attendu);
     }
@@ -177,7 +177,8 @@ private slots:
     void filledAnewOnOpening()
     {
         Cameras branchees;
-        Orv::MenuWebcam menu(nullptr, [&branchees] { return branchees; }, dev.path());
+        Orv::MenuWebcam menu(
+            nullptr, [&branchees] { return branchees; }, dev.path());
         QCOMPARE(entrees(menu), QStringList{QString::fromUtf8("(Aucune webcam détectée)")});
         branchees = deux;
         emit menu.aboutToShow();

@@ -57,14 +57,10 @@ struct Segment {
     double secondes;
 };
 const Segment segments[] = {
-    {A, A, 10.0},
-    {A, B, 1.0},
-    {B, B, 4.0},
-    {Scene{B.cx, B.cy, 0.3, true}, Scene{B.cx, B.cy, 0.3, true}, 4.0},
-    {B, B, 3.0},
-    {B, A, 1.0},
-    {A, A, 2.0},
-    {Scene{A.cx, A.cy, 1.6, true}, Scene{A.cx, A.cy, 1.6, true}, 4.0},
+    {A, A, 10.0}, {A, B, 1.0},
+    {B, B, 4.0},  {Scene{B.cx, B.cy, 0.3, true}, Scene{B.cx, B.cy, 0.3, true}, 4.0},
+    {B, B, 3.0},  {B, A, 1.0},
+    {A, A, 2.0},  {Scene{A.cx, A.cy, 1.6, true}, Scene{A.cx, A.cy, 1.6, true}, 4.0},
     {A, A, 4.0},
 };
 
@@ -145,7 +141,8 @@ QVector<QPoint> litPoints(const QString& fichier)
     QVector<QPoint> points;
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return points;
-    const QStringList v = QString::fromUtf8(f.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList v =
+        QString::fromUtf8(f.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (int i = 0; i + 1 < v.size(); i += 2)
         points << QPoint(v[i].trimmed().toInt(), v[i + 1].trimmed().toInt());
     return points;
@@ -194,7 +191,8 @@ class TestWholeProgram : public QObject {
     QImage vu(QWidget* w) const
     {
         const QImage shot = OrvTest::screenshot(fenetre.id);
-        return shot.isNull() ? shot : shot.copy(QRect(w->mapTo(modele.get(), QPoint(0, 0)), w->size()));
+        return shot.isNull() ? shot
+                             : shot.copy(QRect(w->mapTo(modele.get(), QPoint(0, 0)), w->size()));
     }
     // Out of the way of every widget the pictures are read from.
     void pointeurAuRepos() { pointer.moveTo(QPoint(5, 790)); }
@@ -225,7 +223,8 @@ class TestWholeProgram : public QObject {
         pointeurAuRepos();
         QString lu;
         const bool ok = QTest::qWaitFor([&] { return (lu = bouton()) == attendu; }, delai);
-        QVERIFY2(ok, qPrintable(QStringLiteral("the wizard's button shows %1, not %2").arg(lu, attendu)));
+        QVERIFY2(ok, qPrintable(
+                         QStringLiteral("the wizard's button shows %1, not %2").arg(lu, attendu)));
     }
 
     // Clicks the action button showing `label`, and waits until it shows `suivant`.
@@ -301,10 +300,11 @@ class TestWholeProgram : public QObject {
         pointer.click(QPoint(g.center().x(), g.top() + g.height() * 3 / 4));
         pointeurAuRepos();
         QString vu;
-        QVERIFY2(QTest::qWaitFor(
-                     [&] { return (vu = comboVu()) == QString::fromUtf8("Calibrage du mouvement"); },
-                     attente),
-                 qPrintable(vu));
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return (vu = comboVu()) == QString::fromUtf8("Calibrage du mouvement"); },
+                attente),
+            qPrintable(vu));
     }
 
     // Opens the tray's menu and clicks the entry whose icon has that colour family.
@@ -459,17 +459,20 @@ private slots:
 
         // Tracking: the clip starts again with the camera, the pointer follows the hand.
         const QSize ecran(1280, 800);
-        const Attendu a = pointeurAttendu(A, centres, ecran), b = pointeurAttendu(B, centres, ecran);
+        const Attendu a = pointeurAttendu(A, centres, ecran),
+                      b = pointeurAttendu(B, centres, ecran);
         const auto pres = [](const Attendu& e, const QPoint& p) {
             return std::abs(p.x() - e.x) <= 4 && p.y() >= e.yMin - 4 && p.y() <= e.yMax + 4;
         };
         const unsigned int gauche = 1u << 8, droit = 1u << 10;
         ETAPE(menu(QStringLiteral("bleue")));
-        QVERIFY(pointeur([&](const QPoint& p, unsigned m) { return pres(a, p) && !(m & (gauche | droit)); },
-                         "at rest"));
+        QVERIFY(pointeur(
+            [&](const QPoint& p, unsigned m) { return pres(a, p) && !(m & (gauche | droit)); },
+            "at rest"));
         const QPoint auRepos = pointer.where();
-        QVERIFY(pointeur([&](const QPoint& p, unsigned m) { return pres(b, p) && !(m & (gauche | droit)); },
-                         "moved"));
+        QVERIFY(pointeur(
+            [&](const QPoint& p, unsigned m) { return pres(b, p) && !(m & (gauche | droit)); },
+            "moved"));
         // Mirrored left to right and scaled by 70 % of the field per screen, whatever the blobs'
         // size: 100 pixels right and 40 down in the picture.
         const QPoint deplace = pointer.where() - auRepos;
@@ -487,8 +490,9 @@ private slots:
         QVERIFY2(pres(b, presse), "the left button went down away from the hand");
         QVERIFY(pointeur([&](const QPoint&, unsigned m) { return !(m & (gauche | droit)); },
                          "back at rest"));
-        QVERIFY(pointeur([&](const QPoint& p, unsigned m) { return pres(a, p) && !(m & (gauche | droit)); },
-                         "moved back"));
+        QVERIFY(pointeur(
+            [&](const QPoint& p, unsigned m) { return pres(a, p) && !(m & (gauche | droit)); },
+            "moved back"));
         QVERIFY(pointeur([&](const QPoint&, unsigned m) { return (m & droit) && !(m & gauche); },
                          "LEDs spread"));
         QVERIFY(pointeur([&](const QPoint&, unsigned m) { return !(m & (gauche | droit)); },

@@ -44,11 +44,10 @@ int main(int argc, char** argv)
         Travail travail;
         int recus = 0;
         bool fini = false;
-        QObject::connect(&travail, &Travail::termine, &app,
-                         [&](Travail::Fin fin, const QString&) {
-                             ++recus;
-                             fini = fin == Travail::FINI;
-                         });
+        QObject::connect(&travail, &Travail::termine, &app, [&](Travail::Fin fin, const QString&) {
+            ++recus;
+            fini = fin == Travail::FINI;
+        });
         travail.start();
         while (!fini)
             QCoreApplication::processEvents();

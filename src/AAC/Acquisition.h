@@ -8,7 +8,7 @@
 namespace Kep {
 class Device;
 class Enregistreur;
-}
+} // namespace Kep
 
 namespace AAC {
 

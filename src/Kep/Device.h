@@ -9,7 +9,7 @@
 namespace cv {
 class Mat;
 class VideoCapture;
-}
+} // namespace cv
 
 namespace Kep {
 

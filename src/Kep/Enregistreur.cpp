@@ -55,7 +55,8 @@ QString Enregistreur::fichierDuRang(const QString& fichier, int n)
         return fichier;
     const QFileInfo info(fichier);
     const QString suffixe = info.suffix();
-    const QString base = suffixe.isEmpty() ? fichier : fichier.left(fichier.size() - suffixe.size() - 1);
+    const QString base =
+        suffixe.isEmpty() ? fichier : fichier.left(fichier.size() - suffixe.size() - 1);
     return base + QLatin1Char('-') + QString::number(n) +
            (suffixe.isEmpty() ? QString() : QLatin1Char('.') + suffixe);
 }

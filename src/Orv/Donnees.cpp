@@ -171,8 +171,8 @@ bool Donnees::setAutostart(bool actif, const QString& racine, QString* erreur)
         fichier.commit())
         return true;
     if (erreur)
-        *erreur =
-            QString::fromUtf8("Le lancement automatique n'a pas pu être enregistré (%1).").arg(chemin);
+        *erreur = QString::fromUtf8("Le lancement automatique n'a pas pu être enregistré (%1).")
+                      .arg(chemin);
     return false;
 }
 

@@ -67,7 +67,8 @@ void MenuWebcam::remplit()
         for (const Kep::CameraInfo& autre : cameras)
             memeNom += autre.nom == camera.nom ? 1 : 0;
         const QString nom = camera.nom.isEmpty() ? QFileInfo(camera.chemin).fileName() : camera.nom;
-        QAction* a = addAction(memeNom > 1 ? QStringLiteral("%1 (%2)").arg(nom, camera.chemin) : nom);
+        QAction* a =
+            addAction(memeNom > 1 ? QStringLiteral("%1 (%2)").arg(nom, camera.chemin) : nom);
         a->setCheckable(true);
         a->setChecked(estCourante(camera, courante));
         a->setToolTip(camera.chemin);

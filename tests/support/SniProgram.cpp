@@ -124,8 +124,7 @@ QStringList menuOf(const QString& startLabel, bool startEnabled, const QString& 
     const auto line = [](const QString& label, bool enabled, const QString& icon) {
         return QStringLiteral("%1 %2 %3").arg(label, enabled ? "on" : "off", icon);
     };
-    return {line(startLabel, startEnabled, startIcon),
-            QStringLiteral("-"),
+    return {line(startLabel, startEnabled, startIcon), QStringLiteral("-"),
             line(QStringLiteral("_Calibrage"), calibrateEnabled, QStringLiteral("mauve")),
             // The camera is chosen whenever calibration may be opened.
             line(QStringLiteral("Webcam"), calibrateEnabled, QStringLiteral("(aucune)")),

@@ -6,8 +6,14 @@ namespace OrvTest {
 namespace {
 XSession* current = nullptr;
 }
-XSession* session() { return current; }
-void setSession(XSession* s) { current = s; }
+XSession* session()
+{
+    return current;
+}
+void setSession(XSession* s)
+{
+    current = s;
+}
 
 int boucle(const std::function<void()>& depuisLaBoucle, int borneMs)
 {

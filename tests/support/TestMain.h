@@ -27,46 +27,46 @@ int boucle(const std::function<void()>& depuisLaBoucle, int borneMs);
 
 // One step of a long test function, run from a helper that checks with QVERIFY/QCOMPARE: the
 // test function returns at the first step that failed.
-#define ETAPE(call)                                                                              \
-    do {                                                                                         \
-        call;                                                                                    \
-        if (QTest::currentTestFailed())                                                          \
-            return;                                                                              \
+#define ETAPE(call)                                                                                \
+    do {                                                                                           \
+        call;                                                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
     } while (0)
 
-#define ORVANE_TEST_MAIN(TestClass)                                                      \
-    int main(int argc, char** argv)                                                      \
-    {                                                                                    \
-        qputenv("QT_QPA_PLATFORM", "offscreen");                                         \
-        QApplication app(argc, argv);                                                    \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                         \
-        TestClass tc;                                                                    \
-        QTEST_SET_MAIN_SOURCE_PATH                                                       \
-        return QTest::qExec(&tc, argc, argv);                                            \
+#define ORVANE_TEST_MAIN(TestClass)                                                                \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                                   \
+        QApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestClass tc;                                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
     }
 
 // Runs the class under a QApplication that is gone when it returns the result.
-#define ORVANE_TEST_EXEC(TestClass)                                                      \
-    [&] {                                                                                \
-        QApplication app(argc, argv);                                                    \
-        TestClass tc;                                                                    \
-        QTEST_SET_MAIN_SOURCE_PATH                                                       \
-        return QTest::qExec(&tc, argc, argv);                                            \
+#define ORVANE_TEST_EXEC(TestClass)                                                                \
+    [&] {                                                                                          \
+        QApplication app(argc, argv);                                                              \
+        TestClass tc;                                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
     }()
 
-#define ORVANE_X_TEST_MAIN(TestClass, withTray)                                          \
-    int main(int argc, char** argv)                                                      \
-    {                                                                                    \
-        auto x = std::make_unique<OrvTest::XSession>(withTray);                          \
-        if (!x->isUp() || !x->error().isEmpty()) {                                       \
-            std::fprintf(stderr, "X session: %s\n", qPrintable(x->error()));             \
-            return 1;                                                                    \
-        }                                                                                \
-        OrvTest::setSession(x.get());                                                    \
-        qputenv("DISPLAY", x->display().toLocal8Bit());                                  \
-        qputenv("QT_QPA_PLATFORM", "xcb");                                               \
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");                                           \
-        const int rc = ORVANE_TEST_EXEC(TestClass);                                      \
-        OrvTest::setSession(nullptr);                                                    \
-        return rc;                                                                       \
+#define ORVANE_X_TEST_MAIN(TestClass, withTray)                                                    \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        auto x = std::make_unique<OrvTest::XSession>(withTray);                                    \
+        if (!x->isUp() || !x->error().isEmpty()) {                                                 \
+            std::fprintf(stderr, "X session: %s\n", qPrintable(x->error()));                       \
+            return 1;                                                                              \
+        }                                                                                          \
+        OrvTest::setSession(x.get());                                                              \
+        qputenv("DISPLAY", x->display().toLocal8Bit());                                            \
+        qputenv("QT_QPA_PLATFORM", "xcb");                                                         \
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");                                                     \
+        const int rc = ORVANE_TEST_EXEC(TestClass);                                                \
+        OrvTest::setSession(nullptr);                                                              \
+        return rc;                                                                                 \
     }

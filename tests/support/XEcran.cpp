@@ -120,7 +120,7 @@ QList<MenuRow> menuRows(const QImage& shot, const XWindow& menu)
         for (int x = column.left(); x <= column.right(); ++x) {
             const QRgb c = shot.pixel(x, y);
             n += std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background)) +
-                         std::abs(qBlue(c) - qBlue(background)) >
+                     std::abs(qBlue(c) - qBlue(background)) >
                  60;
         }
         return n >= 3;

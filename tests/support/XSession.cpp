@@ -176,9 +176,8 @@ XSession::XSession(bool withTray, int width, int height)
         dup2(devnull, 0);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fdText.constData(), "-screen", "0",
-               screen.constData(), "-nolisten", "tcp", "-noreset", "+extension", "XTEST",
-               static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fdText.constData(), "-screen", "0", screen.constData(),
+               "-nolisten", "tcp", "-noreset", "+extension", "XTEST", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -213,9 +212,9 @@ bool XSession::startTray()
     tray = spawn({QStringLiteral("trayer"), QStringLiteral("--edge"), QStringLiteral("top"),
                   QStringLiteral("--align"), QStringLiteral("right"), QStringLiteral("--widthtype"),
                   QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("160"),
-                  QStringLiteral("--heighttype"), QStringLiteral("pixel"), QStringLiteral("--height"),
-                  QStringLiteral("32"), QStringLiteral("--SetDockType"), QStringLiteral("true"),
-                  QStringLiteral("--transparent"), QStringLiteral("false")},
+                  QStringLiteral("--heighttype"), QStringLiteral("pixel"),
+                  QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--SetDockType"),
+                  QStringLiteral("true"), QStringLiteral("--transparent"), QStringLiteral("false")},
                  name);
     QElapsedTimer t;
     t.start();

@@ -15,10 +15,10 @@ public:
     XSession& operator=(const XSession&) = delete;
 
     bool isUp() const { return xvfb > 0 && !name.isEmpty(); }
-    QString display() const { return name; }   // ":N"
+    QString display() const { return name; } // ":N"
     QString error() const { return failure; }
 
-    bool startTray();   // returns once the tray selection has an owner
+    bool startTray(); // returns once the tray selection has an owner
     void stopTray();
     bool trayRunning() const { return tray > 0; }
 

@@ -263,8 +263,8 @@ private slots:
     }
 
     // The driver's device taken away during a run, as an unplugged webcam is: the run ends by
-    // itself, for a lost camera, and lets go of the camera, so that the driver, kept loaded while its camera was in
-    // use, can then be unloaded. Last, since the cameras do not come back.
+    // itself, for a lost camera, and lets go of the camera, so that the driver, kept loaded while
+    // its camera was in use, can then be unloaded. Last, since the cameras do not come back.
     void driverGoneDuringARun()
     {
         OrvTest::CalibrationDir calibration;
