@@ -299,8 +299,7 @@ void TestExactnessDetection::nothingAllocatedOnceWarm()
 {
     QFETCH(int, w);
     QFETCH(int, h);
-    if (!OrvTest::AllocationCounter::available())
-        QSKIP("allocations are not counted under a sanitizer");
+    QVERIFY2(OrvTest::AllocationCounter::available(), "no way to count allocations here");
     std::vector<cv::Mat> frames;
     for (int k = 0; k < 4; ++k) {
         cv::Mat f = OrvTest::ledScene(w, h, unsigned(k + 1)).frame;
@@ -393,8 +392,7 @@ void TestExactnessDetection::analyzerPublishesSamePoints()
 
 void TestExactnessDetection::analyzerAllocatesNothingOnceWarm()
 {
-    if (!OrvTest::AllocationCounter::available())
-        QSKIP("allocations are not counted under a sanitizer");
+    QVERIFY2(OrvTest::AllocationCounter::available(), "no way to count allocations here");
     for (const QSize size : {QSize(640, 480), QSize(1920, 1080)}) {
         auto analyzer = loaded(QPoint(size.width(), size.height()), QPoint(1280, 800),
                                "200 255\n20 90\n20 90\n", "300 200\n330 210\n315 240\n");

@@ -4,7 +4,7 @@
 // forms, which operator new and OpenCV's buffers go through) while a scope is open: the C
 // library's functions are replaced by counting ones that hand over to it. Include this in
 // exactly one source file of a program, and only of a program that wants them replaced.
-// Under a sanitizer, which replaces them itself, nothing is replaced and available() is false.
+// Under a sanitizer, which owns these functions itself, its allocator's hook counts instead.
 
 #include <malloc.h>
 
@@ -120,6 +120,27 @@ namespace AllocationCounter {
 inline bool available()
 {
     return true;
+}
+} // namespace AllocationCounter
+} // namespace OrvTest
+#elif defined(ORVANE_NO_ALLOCATION_COUNT)
+// The sanitizers' allocator calls these on every allocation it makes for the program,
+// operator new and the C functions alike; the header that declares them is not installed.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*));
+
+namespace OrvTest {
+namespace AllocationCounter {
+inline void noteSanitized(const volatile void*, size_t)
+{
+    note();
+}
+inline void ignoreFree(const volatile void*) {}
+inline const bool hooked =
+    __sanitizer_install_malloc_and_free_hooks(noteSanitized, ignoreFree) != 0;
+inline bool available()
+{
+    return hooked;
 }
 } // namespace AllocationCounter
 } // namespace OrvTest
