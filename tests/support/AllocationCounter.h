@@ -126,8 +126,9 @@ inline bool available()
 #elif defined(ORVANE_NO_ALLOCATION_COUNT)
 // The sanitizers' allocator calls these on every allocation it makes for the program,
 // operator new and the C functions alike; the header that declares them is not installed.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             size_t),
+                                                         void (*free_hook)(const volatile void*));
 
 namespace OrvTest {
 namespace AllocationCounter {
