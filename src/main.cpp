@@ -23,7 +23,7 @@ int main(int argc, char** argv)
 
     // With no display to connect to, Qt would abort while building the application object.
     const QString sansAffichage =
-        Orv::Affichage::manquant(QProcessEnvironment::systemEnvironment());
+        Orv::Affichage::manquant(ligne.environnementQt(QProcessEnvironment::systemEnvironment()));
     if (!sansAffichage.isEmpty()) {
         Orv::Affichage::signaleSansZone(sansAffichage);
         return 0;

@@ -2,14 +2,13 @@
 
 #include "AAC/Analyzer.h"
 #include "AAC/Controller.h"
+#include "AAC/Ecran.h"
 #include "AAC/Reglages.h"
 #include "Kep/Device.h"
 #include "Kep/Enregistreur.h"
 #include "Kep/Source.h"
 
 #include <QDeadlineTimer>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
@@ -23,14 +22,8 @@ Acquisition::Acquisition()
       controller(new Controller(analyzer))
 {
     // A QScreen belongs to the GUI thread: measure it here, not on the capture thread.
-    QPoint ecran(0, 0);
-    if (qGuiApp) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect g = screen->geometry();
-            ecran = QPoint(g.width(), g.height());
-        }
-    }
-    analyzer->setScreenSize(ecran);
+    const QSize ecran = tailleEcranPrincipal();
+    analyzer->setScreenSize(QPoint(ecran.width(), ecran.height()));
 }
 
 Acquisition::~Acquisition()

@@ -2,25 +2,12 @@
 
 #include "Kep/Source.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
 #include <cmath>
 
 namespace Kep {
-
-namespace {
-qint64 horlogeMonotone()
-{
-    static QElapsedTimer t = [] {
-        QElapsedTimer e;
-        e.start();
-        return e;
-    }();
-    return t.elapsed();
-}
-} // namespace
 
 Clip::Clip(const QString& nom, Temps t) : temps(std::move(t))
 {
@@ -64,7 +51,7 @@ void Clip::release()
 
 qint64 Clip::maintenant() const
 {
-    return temps.maintenant ? temps.maintenant() : horlogeMonotone();
+    return temps.maintenant ? temps.maintenant() : Source::maintenant();
 }
 
 void Clip::pause(qint64 ms) const

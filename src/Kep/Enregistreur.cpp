@@ -1,8 +1,8 @@
 #include "Kep/Enregistreur.h"
 
 #include "Kep/Clip.h"
+#include "Kep/Source.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -16,16 +16,6 @@ namespace {
 QMutex fichierMutex;
 QString fichierDemande;
 int rangCourant = 0;
-
-QElapsedTimer& horloge()
-{
-    static QElapsedTimer t = [] {
-        QElapsedTimer e;
-        e.start();
-        return e;
-    }();
-    return t;
-}
 } // namespace
 
 void Enregistreur::setFichier(const QString& fichier)
@@ -70,7 +60,7 @@ Enregistreur::~Enregistreur()
 
 qint64 Enregistreur::maintenant() const
 {
-    return clock ? clock() : horloge().elapsed();
+    return clock ? clock() : Source::maintenant();
 }
 
 bool Enregistreur::ouvre(const QString& fichier, const cv::Size& t, double cadence)

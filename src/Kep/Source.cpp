@@ -2,6 +2,7 @@
 
 #include "Kep/Clip.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -47,6 +48,16 @@ double Source::cadence(const cv::VideoCapture& capture)
     const double fps = capture.get(cv::CAP_PROP_FPS);
     // A raw MJPG stream reports its time base (a million and more) for lack of a rate.
     return std::isfinite(fps) && fps >= 1.0 && fps <= 1000.0 ? fps : 0.0;
+}
+
+qint64 Source::maintenant()
+{
+    static const QElapsedTimer depart = [] {
+        QElapsedTimer e;
+        e.start();
+        return e;
+    }();
+    return depart.elapsed();
 }
 
 } // namespace Kep

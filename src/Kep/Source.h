@@ -23,6 +23,10 @@ public:
     // The rate a capture says it delivers, in frames per second from 1 to 1000, or 0 when it
     // says nothing usable.
     static double cadence(const cv::VideoCapture& capture);
+
+    // Milliseconds on one monotonic clock, for what paces frames (a clip's playing, a
+    // recording's slots).
+    static qint64 maintenant();
 };
 
 } // namespace Kep

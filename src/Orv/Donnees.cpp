@@ -1,5 +1,6 @@
 #include "Orv/Donnees.h"
 
+#include "Orv/Affichage.h"
 #include "Orv/Options.h"
 #include "Orv/Tools.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -60,8 +60,7 @@ bool creeDossier(const QString& chemin, QString* erreur)
 void signale(QMessageBox::Icon icone, const QString& texte)
 {
     std::fprintf(stderr, "%s\n", texte.toLocal8Bit().constData());
-    const QString plateforme = QGuiApplication::platformName();
-    if (plateforme == QLatin1String("offscreen") || plateforme == QLatin1String("minimal"))
+    if (!Affichage::visible())
         return;
     QMessageBox box(icone, QStringLiteral("Orvane"), texte, QMessageBox::Ok);
     box.exec();

@@ -13,13 +13,13 @@ namespace Orv {
 // The backend is chosen before the tray exists, so that its first balloon can say when the
 // pointer cannot be moved, and the uinput device has time to be adopted before the first run;
 // the camera too, so that the tray's first listing already checks the camera of this run.
-Engine::Engine(const Options& options) : options_(options)
+Engine::Engine(const Options& options)
 {
     AAC::EE::installeChoix(options.backend);
-    Kep::Device::setSource(MenuWebcam::sourceDemarrage(options_.camera));
-    Kep::Enregistreur::setFichier(options_.enregistrement);
+    Kep::Device::setSource(MenuWebcam::sourceDemarrage(options.camera));
+    Kep::Enregistreur::setFichier(options.enregistrement);
     // Before any tracking run can start its controller.
-    AAC::EE::Etat::setSilencieux(options_.silencieux);
+    AAC::EE::Etat::setSilencieux(options.silencieux);
     tray = new Tray();
 }
 

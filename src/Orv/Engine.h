@@ -16,11 +16,7 @@ public:
 
     void start();
 
-    // What the command line asked for this run.
-    const Options& options() const { return options_; }
-
 private:
-    Options options_;
     Tray* tray;
 };
 

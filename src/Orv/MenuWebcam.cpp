@@ -47,10 +47,7 @@ QString MenuWebcam::sourceDemarrage(const QString& option)
 
 void MenuWebcam::remplit()
 {
-    for (QAction* a : groupe->actions()) {
-        groupe->removeAction(a);
-        delete a;
-    }
+    // The menu owns its entries; a deleted action leaves its group by itself.
     clear();
 
     const QVector<Kep::CameraInfo> cameras = lister ? lister() : Kep::listeCameras(dev);

@@ -218,11 +218,22 @@ LigneDeCommande litLigneDeCommande(const QStringList& arguments)
     l.options.backend = parser.value(QStringLiteral("backend"));
     l.options.dossier = parser.value(QStringLiteral("data-dir"));
     l.options.silencieux = parser.isSet(QStringLiteral("quiet"));
+    l.plateforme = parser.value(QStringLiteral("platform"));
+    l.affichage = parser.value(QStringLiteral("display"));
     if (!l.options.backend.isEmpty() && l.options.backend != QLatin1String("xtest") &&
         l.options.backend != QLatin1String("uinput"))
         return erreur(
             QStringLiteral("--backend attend xtest ou uinput, pas « %1 »").arg(l.options.backend));
     return l;
+}
+
+QProcessEnvironment LigneDeCommande::environnementQt(QProcessEnvironment env) const
+{
+    if (!plateforme.isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), plateforme);
+    if (!affichage.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), affichage);
+    return env;
 }
 
 QString texteAide()

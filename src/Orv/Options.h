@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,12 @@ struct LigneDeCommande {
     QString sortie;
     QString erreur;
     int code = 0;
+    // Qt's own -platform and -display, which win over QT_QPA_PLATFORM and DISPLAY.
+    QString plateforme;
+    QString affichage;
+
+    // The environment as Qt will read it once it has taken these two into account.
+    QProcessEnvironment environnementQt(QProcessEnvironment env) const;
 };
 
 // arguments[0] is the program's name, as in argv. Works before any QCoreApplication exists.

@@ -94,10 +94,8 @@ void Signaux::lit()
     unsigned char octets[16];
     ssize_t n;
     while ((n = read(fdLecture, octets, sizeof octets)) > 0) {
-        for (ssize_t i = 0; i < n; ++i) {
+        for (ssize_t i = 0; i < n; ++i)
             std::cout << "Arret demande par le signal : " << nomSignal(octets[i]) << std::endl;
-            emit recu(octets[i]);
-        }
         // The tray stops tracking on the way out of the event loop, as for "&Quitter".
         QCoreApplication::exit(0);
     }

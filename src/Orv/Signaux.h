@@ -24,10 +24,6 @@ public:
     // default action.
     bool estInstalle() const { return installe; }
 
-signals:
-    // On the GUI thread, once per signal received, before the event loop is asked to end.
-    void recu(int signal);
-
 private slots:
     void lit();
 

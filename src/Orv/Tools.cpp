@@ -71,20 +71,8 @@ bool entier(const QString& mot, int& valeur)
 // The words of a text, split where the reader's stream skips: at any white space.
 QStringList mots(const QString& texte)
 {
-    QStringList liste;
-    QString mot;
-    for (const QChar c : texte) {
-        if (c.isSpace()) {
-            if (!mot.isEmpty())
-                liste << mot;
-            mot.clear();
-        } else {
-            mot += c;
-        }
-    }
-    if (!mot.isEmpty())
-        liste << mot;
-    return liste;
+    // simplified() takes QChar::isSpace() as its white space.
+    return texte.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 // Set on the GUI thread, read by whoever opens a calibration file. Function-local so that

@@ -164,6 +164,8 @@ Tray::~Tray()
 void Tray::start()
 {
     show();
+    // Docking follows show() once; balloons sent later need not wait for it.
+    attenteBulle.start();
     terminateCalibrate();
     signaleSansBackend();
 }
@@ -171,9 +173,8 @@ void Tray::start()
 void Tray::afficheMessage(const QString& titre, const QString& message,
                           QSystemTrayIcon::MessageIcon icone, int duree)
 {
-    // The wait is counted from the first balloon that had to wait, so a run of them cannot
-    // hold the last one back for ever.
-    if (bulles.isEmpty())
+    // A balloon from before start() waits from its own time.
+    if (!attenteBulle.isValid())
         attenteBulle.start();
     bulles.append({titre, message, icone, duree});
     montreBulle();
@@ -325,7 +326,10 @@ void Tray::lance()
 
 void Tray::suiviTermine(quint64 numero, AAC::Acquisition::Fin fin, const QString& fichier)
 {
-    if (numero != numeroSuivi || fin == AAC::Acquisition::ARRET_DEMANDE)
+    // A run may decide that it ended by itself just before the user stops it: once something
+    // newer is asked for (a start, the wizard), that run's end is no longer news.
+    if (numero != numeroSuivi || fin == AAC::Acquisition::ARRET_DEMANDE || demarrageEnAttente ||
+        calibrageEnAttente)
         return;
     // Only a run the tray did not stop ends by itself, so the tray still shows it running.
     montreArret();
@@ -393,7 +397,7 @@ bool Tray::signaleSansBackend()
     const QString pourquoi = AAC::EE::empechement(AAC::EE::Events::getBackend());
     if (pourquoi.isEmpty())
         return false;
-    afficheMessage(QString::fromUtf8("Orvane"), pourquoi, QSystemTrayIcon::Warning,
+    afficheMessage(QString::fromUtf8(titreBulle), pourquoi, QSystemTrayIcon::Warning,
                    AAC::Reglages::DUREE_BULLE_MS);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "AAC/EE/Backends.h"
 
+#include "AAC/Ecran.h"
+
 #ifdef ORVANE_HAVE_X11
 #include "AAC/EE/x11/XTestBackend.h"
 #endif
@@ -8,8 +10,6 @@
 #endif
 
 #include <QGuiApplication>
-#include <QRect>
-#include <QScreen>
 
 #include <atomic>
 #include <iostream>
@@ -72,8 +72,10 @@ const QString conseilUinput =
                    "puis rouvrez la session.");
 
 // The process's choice. Made and dropped on the GUI thread; backendParDefaut() reads only the
-// pointer, from the controller thread, and nothing posts while the choice is dropped.
-std::unique_ptr<Choix> choixCourant;
+// pointer, from the controller thread, and nothing posts while the choice is dropped. Never
+// destroyed by the process's exit (an X connection lost ends it from inside the event loop,
+// with the controller still running): only libereChoix() drops it.
+Choix* choixCourant = nullptr;
 std::atomic<EventBackend*> choisi{nullptr};
 
 } // namespace
@@ -95,11 +97,8 @@ Fabrique fabriqueReelle()
             return std::make_unique<XTestBackend>();
 #endif
 #ifdef ORVANE_HAVE_LIBEVDEV
-        if (nom == uinput) {
-            QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
-            const QRect g = screen ? screen->geometry() : QRect();
-            return std::make_unique<UinputBackend>(g.size());
-        }
+        if (nom == uinput)
+            return std::make_unique<UinputBackend>(tailleEcranPrincipal());
 #endif
         (void)nom;
         return nullptr;
@@ -156,14 +155,15 @@ bool installeChoix(const QString& impose, const Fabrique& fabrique)
         std::cout << "Evenements souris : aucun (essayes : "
                   << c->essayes.join(QStringLiteral(", ")).toStdString() << ")" << std::endl;
     choisi.store(c->backend ? c->backend : aucun(), std::memory_order_release);
-    choixCourant = std::move(c);
+    choixCourant = c.release();
     return choixCourant->backend != nullptr;
 }
 
 void libereChoix()
 {
     choisi.store(nullptr, std::memory_order_release);
-    choixCourant.reset();
+    delete choixCourant;
+    choixCourant = nullptr;
 }
 
 EventBackend* backendParDefaut()
