@@ -357,6 +357,7 @@ private slots:
     // dropped; one grey level brighter it is a blob.
     void darkMask_data()
     {
+        static_assert(AAC::Reglages::GRIS_SOMBRE == 120, "grey 120 is dark, 121 is not");
         QTest::addColumn<int>("grey");
         QTest::addColumn<bool>("wholeFrame");
         QTest::addColumn<int>("count");

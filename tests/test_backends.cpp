@@ -15,7 +15,6 @@
 #include "Orv/Tray.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 

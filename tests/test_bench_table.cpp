@@ -68,15 +68,16 @@ class TestBenchTable : public QObject {
 
 private:
     // Runs the script on a build whose benchmark programs write the given files (programs
-    // not named write no benchmark); returns the table's lines below the header rule.
-    static QStringList table(const QMap<QString, QByteArray>& outputs)
+    // not named write no benchmark); gives the table's lines below the header rule, or says
+    // what went wrong.
+    static QString table(const QMap<QString, QByteArray>& outputs, QStringList* lues)
     {
         const QString source = qEnvironmentVariable("ORVANE_SOURCE_DIR");
         if (source.isEmpty())
-            return {QStringLiteral("ORVANE_SOURCE_DIR is not set: run through ctest")};
+            return QStringLiteral("ORVANE_SOURCE_DIR is not set: run through ctest");
         QTemporaryDir build;
         if (!build.isValid() || !QDir(build.path()).mkdir(QStringLiteral("bench")))
-            return {QStringLiteral("no build directory")};
+            return QStringLiteral("no build directory");
         const QStringList programs = QDir(source + QStringLiteral("/bench"))
                                          .entryList({QStringLiteral("bench_*.cpp")}, QDir::Files);
         for (const QString& cpp : programs) {
@@ -84,11 +85,11 @@ private:
             const QString data = build.filePath(name + QStringLiteral(".json"));
             QFile d(data);
             if (!d.open(QIODevice::WriteOnly) || d.write(outputs.value(name, json({}))) < 0)
-                return {QStringLiteral("cannot write ") + data};
+                return QStringLiteral("cannot write ") + data;
             d.close();
             QFile p(build.filePath(QStringLiteral("bench/") + name));
             if (!p.open(QIODevice::WriteOnly))
-                return {QStringLiteral("cannot write ") + p.fileName()};
+                return QStringLiteral("cannot write ") + p.fileName();
             p.write("#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in --benchmark_out=*) cp '" +
                     QFile::encodeName(data) + "' \"${a#--benchmark_out=}\";; esac; done\n");
             p.close();
@@ -97,15 +98,26 @@ private:
         QProcess script;
         script.start(source + QStringLiteral("/scripts/run-benchmarks.sh"), {build.path()});
         if (!script.waitForFinished(60000) || script.exitCode() != 0)
-            return {QStringLiteral("script failed: ") +
-                    QString::fromLocal8Bit(script.readAllStandardError())};
+            return QStringLiteral("script failed: ") +
+                   QString::fromLocal8Bit(script.readAllStandardError());
         const QStringList lines = QString::fromUtf8(script.readAllStandardOutput())
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const int rule = lines.indexOf(QString(110, QLatin1Char('-')));
-        return rule < 0 ? lines : lines.mid(rule + 1);
+        *lues = rule < 0 ? lines : lines.mid(rule + 1);
+        return QString();
     }
 
+    // The one run of the script that every case below reads.
+    QStringList lignes;
+
 private slots:
+    void initTestCase()
+    {
+        const QString erreur = table(fixture(), &lignes);
+        QVERIFY2(erreur.isEmpty(), qPrintable(erreur));
+        QVERIFY(!lignes.isEmpty());
+    }
+
     void figuresFromNames_data()
     {
         QTest::addColumn<QString>("figure");
@@ -135,7 +147,7 @@ private slots:
     {
         QFETCH(QString, figure);
         QFETCH(QStringList, expected);
-        const QStringList lines = table(fixture());
+        const QStringList& lines = lignes;
         QCOMPARE(columns(lines, figure), expected);
     }
 
@@ -170,7 +182,7 @@ private slots:
         QFETCH(QString, figure);
         QFETCH(QString, counter);
         QFETCH(QStringList, expected);
-        const QStringList lines = table(fixture());
+        const QStringList& lines = lignes;
         QCOMPARE(counterColumns(lines, figure, counter), expected);
     }
 
@@ -178,7 +190,7 @@ private slots:
     // context's nested keys do not become counters.
     void eachFigureOnce()
     {
-        const QStringList lines = table(fixture());
+        const QStringList& lines = lignes;
         QStringList figures;
         for (const QString& line : lines) {
             if (!line.startsWith(QLatin1Char(' ')))

@@ -17,6 +17,8 @@ using AAC::EE::Etat;
 using AAC::EE::Etat3;
 using Classe = AAC::EE::Etat3::Classe;
 using AAC::Reglages::DELAI_CLIC_MS;
+// The rows below follow the name; the documented delay itself is pinned here.
+static_assert(DELAI_CLIC_MS == 1500, "a press counts as recent for 1499 ms, not at 1500 ms");
 using AAC::Reglages::FENETRE_LISSAGE;
 namespace Exemple = OrvTest::Exemple;
 

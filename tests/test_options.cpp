@@ -242,14 +242,57 @@ private slots:
     // The check above only means something if this environment really has no display: the
     // program started for good says so, in the one line of the no-tray case, and ends as it
     // does, with 0.
+    // Qt's own -platform wins over the environment, so the check follows it too. Offscreen
+    // needs no display: the program starts, then finds that no one sees its tray.
+    void sansOptionIlFautUnEcran_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("raison");
+        QTest::addColumn<bool>("demarre");
+        QTest::newRow("no option")
+            << QStringList{"--quiet"}
+            << QByteArray("aucun affichage n'est disponible (DISPLAY est vide)") << false;
+        QTest::newRow("-platform wayland")
+            << QStringList{"-platform", "wayland", "--quiet"}
+            << QByteArray("aucun affichage n'est disponible (WAYLAND_DISPLAY est vide)") << false;
+        QTest::newRow("-platform offscreen")
+            << QStringList{"-platform", "offscreen"}
+            << QByteArray("la plateforme offscreen n'affiche rien") << true;
+    }
+
     void sansOptionIlFautUnEcran()
     {
-        const Sortie s = lance({"--quiet"});
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, raison);
+        QFETCH(bool, demarre);
+        const Sortie s = lance(arguments);
         QVERIFY2(s.fini, "the program did not end by itself");
         QCOMPARE(s.code, 0);
-        QCOMPARE(s.out, QByteArray());
-        QCOMPARE(s.err, QByteArray("orvane : impossible de détecter la zone de notification, "
-                                   "aucun affichage n'est disponible (DISPLAY est vide)\n"));
+        const QByteArray ligne =
+            "orvane : impossible de détecter la zone de notification, " + raison + "\n";
+        if (demarre) {
+            // Qt may say things of its own before.
+            QVERIFY2(s.err.endsWith("\n" + ligne) || s.err == ligne, s.err.constData());
+        } else {
+            QCOMPARE(s.out, QByteArray());
+            QCOMPARE(s.err, ligne);
+        }
+    }
+
+    // What the display check is given: the command line's platform and display over the
+    // environment's, the environment's where the command line names none.
+    void environnementQt()
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        const QProcessEnvironment tel = lit({"--quiet"}).environnementQt(env);
+        QCOMPARE(tel.value("DISPLAY"), QStringLiteral(":0"));
+        QCOMPARE(tel.value("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        const QProcessEnvironment change =
+            lit({"-platform", "wayland", "-display", ":3"}).environnementQt(env);
+        QCOMPARE(change.value("DISPLAY"), QStringLiteral(":3"));
+        QCOMPARE(change.value("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     }
 };
 

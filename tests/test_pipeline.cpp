@@ -8,7 +8,6 @@
 #include "support/XPointer.h"
 
 #include "AAC/Acquisition.h"
-#include "AAC/Analyzer.h"
 #include "AAC/EE/Etat.h"
 #include "AAC/EE/Events.h"
 #include "AAC/Reglages.h"

@@ -10,14 +10,11 @@
 #include "support/TraySuivi.h"
 
 #include "AAC/Acquisition.h"
-#include "AAC/Analyzer.h"
-#include "AAC/Controller.h"
 #include "Kep/Clip.h"
 #include "Kep/Device.h"
 #include "Kep/Enregistreur.h"
 
 #include <QAction>
-#include <QMutex>
 #include <QTemporaryDir>
 
 #include <atomic>

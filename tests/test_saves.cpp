@@ -133,10 +133,26 @@ private slots:
             }
         }
         QVERIFY2(rename >= 0, qPrintable(log.join('\n')));
+        // The new data is the file this save opened last before the rename (unnamed, or under
+        // its temporary name): that very descriptor is synced in between.
+        static const QRegularExpression fichierCree(QStringLiteral(
+            "openat\\(AT_FDCWD, \"[^\"]*\", [^)]*(?:O_TMPFILE|O_CREAT)[^)]*\\)\\s+= (\\d+)"));
+        int ouverture = -1;
+        QString fdDonnees;
+        for (int i = 0; i < rename; ++i) {
+            const auto o = fichierCree.match(log[i]);
+            if (o.hasMatch()) {
+                ouverture = i;
+                fdDonnees = o.captured(1);
+            }
+        }
+        QVERIFY2(ouverture >= 0, qPrintable(log.mid(0, rename + 1).join('\n')));
         bool donneesAvant = false;
-        for (int i = 0; i < rename; ++i)
-            donneesAvant = donneesAvant || synchro.match(log[i]).hasMatch();
-        QVERIFY2(donneesAvant, "no sync of the data before the rename");
+        for (int i = ouverture + 1; i < rename && !donneesAvant; ++i) {
+            const auto f = synchro.match(log[i]);
+            donneesAvant = f.hasMatch() && f.captured(2) == fdDonnees;
+        }
+        QVERIFY2(donneesAvant, qPrintable(log.mid(ouverture, rename - ouverture + 1).join('\n')));
         QString fdDossier;
         bool dossierApres = false;
         for (int i = rename + 1; i < log.size() && !dossierApres; ++i) {

@@ -14,7 +14,6 @@
 #include "AAC/Controller.h"
 #include "Kep/Clip.h"
 #include "Kep/Device.h"
-#include "Kep/Display.h"
 #include "Kep/Source.h"
 #include "Kep/Webcam.h"
 

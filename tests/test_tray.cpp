@@ -1101,6 +1101,8 @@ private slots:
             options.silencieux = quiet;
             Orv::Engine engine(options);
         }
+        // Process-wide: the later tests speak again, whatever happens here.
+        const auto parle = qScopeGuard([] { AAC::EE::Etat::setSilencieux(false); });
         OrvTest::Suivi s;
         QVERIFY(s.pret());
         s.startStop->trigger();
@@ -1108,7 +1110,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.events.count() >= 5, attente);
         s.startStop->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(), attente);
-        AAC::EE::Etat::setSilencieux(false);
 
         QCOMPARE(s.lignes(QStringLiteral("Resolution Ecran : ")), 1);
         QCOMPARE(s.lignes(QStringLiteral("Coefficient : ")), 1);
@@ -1190,6 +1191,12 @@ private slots:
         QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
         QCoreApplication::setApplicationName(QStringLiteral("orvane"));
         QSettings().clear();
+        // Process-wide: put back for the later tests, whatever happens here.
+        const auto remet = qScopeGuard([] {
+            QSettings().clear();
+            Kep::Device::setSource(QStringLiteral("0"));
+            Kep::Enregistreur::setFichier(QString());
+        });
         if (!retenue.isEmpty())
             QSettings().setValue(QStringLiteral("webcam/source"), retenue);
         Kep::Device::setSource(QStringLiteral("7"));
@@ -1204,9 +1211,6 @@ private slots:
         }
         // The command line changes nothing that is kept.
         QCOMPARE(Orv::MenuWebcam::sourceRetenue(), retenue);
-        QSettings().clear();
-        Kep::Device::setSource(QStringLiteral("0"));
-        Kep::Enregistreur::setFichier(QString());
     }
 };
 

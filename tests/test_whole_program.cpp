@@ -24,7 +24,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -359,6 +358,24 @@ class TestWholeProgram : public QObject {
         return ok;
     }
 
+    // The real binary on the clip, in the test's folder, until its icon is docked.
+    void demarre(QString* icone)
+    {
+        const QString binary = qEnvironmentVariable("ORVANE_BINARY");
+        QVERIFY2(QFile::exists(binary), qPrintable(binary));
+        program = std::make_unique<QProcess>();
+        program->setWorkingDirectory(dir.path());
+        program->setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        program->setProcessEnvironment(env);
+        program->start(binary, {QStringLiteral("--camera"), clip});
+        QVERIFY(program->waitForStarted(attente));
+        QVERIFY2(QTest::qWaitFor([&] { return !(*icone = iconeVue()).isEmpty(); }, attente),
+                 "no icon docked in the tray");
+    }
+
 private slots:
     void initTestCase()
     {
@@ -379,24 +396,6 @@ private slots:
             program->waitForFinished(attente);
         }
         modele.reset();
-    }
-
-    // The real binary on the clip, in the test's folder, until its icon is docked.
-    void demarre(QString* icone)
-    {
-        const QString binary = qEnvironmentVariable("ORVANE_BINARY");
-        QVERIFY2(QFile::exists(binary), qPrintable(binary));
-        program = std::make_unique<QProcess>();
-        program->setWorkingDirectory(dir.path());
-        program->setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), dir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        program->setProcessEnvironment(env);
-        program->start(binary, {QStringLiteral("--camera"), clip});
-        QVERIFY(program->waitForStarted(attente));
-        QVERIFY2(QTest::qWaitFor([&] { return !(*icone = iconeVue()).isEmpty(); }, attente),
-                 "no icon docked in the tray");
     }
 
     void calibrateThenTrack()
