@@ -130,15 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writeLine(Orv::Tools::Fichiers::couleurs(), colours);
     writeLine(Orv::Tools::Fichiers::mouvement(), centres);
 
-    // Files that do not hold what the wizard writes (colour ends far outside 0..255, intervals
-    // upside down) are refused, and only those.
-    using Orv::Tools::Calibrage;
-    using Orv::Tools::EtatCalibrage;
-    const bool valides =
-        Orv::Tools::Divers::verifiePoints(Orv::Tools::Fichiers::couleurs(), Calibrage::COULEURS) ==
-            EtatCalibrage::VALIDE &&
-        Orv::Tools::Divers::verifiePoints(Orv::Tools::Fichiers::mouvement(),
-                                          Calibrage::MOUVEMENT) == EtatCalibrage::VALIDE;
+    // Files that do not hold what the wizard writes are refused, and only those: worked out
+    // here from the numbers written, not by asking the reader the analyzer itself asks. Each
+    // colour interval in order, its ends within the channel's 0..255 or the two steps beyond
+    // that the colour search may leave; the centres are any integers.
+    bool valides = true;
+    for (int k = 0; k < 6; k += 2)
+        valides = valides && colours[k] <= colours[k + 1] && colours[k] >= -2 &&
+                  colours[k + 1] <= 257;
     AAC::Analyzer analyzer;
     analyzer.setScreenSize(QPoint(screenWidth, screenHeight));
     const bool accepte = analyzer.update(QPoint(webcamWidth, webcamHeight));
