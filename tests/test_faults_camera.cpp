@@ -92,13 +92,6 @@ bool previewTourne()
 
 Q_DECLARE_METATYPE(Images)
 
-#define STOP_OR_RETURN(s, ici)                                                                     \
-    do {                                                                                           \
-        stop(s, ici);                                                                              \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
-    } while (0)
-
 class TestFaultsCamera : public QObject {
     Q_OBJECT
 
@@ -238,7 +231,7 @@ private slots:
         else
             QCOMPARE(s.events.count(), 0);
 
-        STOP_OR_RETURN(s, "during odd frames");
+        ETAPE(stop(s, "during odd frames"));
         repart(s);
     }
 

@@ -120,13 +120,6 @@ void runSearch(Seuil& seuil, Run& run)
     QVERIFY(seuil.wait(60000));
 }
 
-#define RUN_SEARCH(seuil, run)                                                                     \
-    do {                                                                                           \
-        runSearch(seuil, run);                                                                     \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
-    } while (false)
-
 } // namespace
 
 class TestSeuil : public QObject {
@@ -458,7 +451,7 @@ void TestSeuil::runProgressBestAndExactScores()
             unsorted += order;
         });
         Run run;
-        RUN_SEARCH(seuil, run);
+        ETAPE(runSearch(seuil, run));
 
         QVector<int> expected{0};
         for (int v = 1; v < 100; ++v)
@@ -511,18 +504,18 @@ void TestSeuil::sameSeedSameResult()
 
     seuil.setGraine(99);
     Run first;
-    RUN_SEARCH(seuil, first);
+    ETAPE(runSearch(seuil, first));
     const Individu a = *seuil.getIndividu();
     const QImage pictureA = *seuil.getImageSeuil();
     Run second;
-    RUN_SEARCH(seuil, second);
+    ETAPE(runSearch(seuil, second));
     QVERIFY(same(a, *seuil.getIndividu()));
     QCOMPARE(*seuil.getImageSeuil(), pictureA);
     QCOMPARE(seuil.getIndividu(), result);
 
     seuil.setGraine(100);
     Run third;
-    RUN_SEARCH(seuil, third);
+    ETAPE(runSearch(seuil, third));
     QCOMPARE(third.progress.size(), 200);
 }
 
@@ -554,7 +547,7 @@ void TestSeuil::thresholdSeparatesLeds()
     Seuil seuil(&display, static_cast<Kep::Tools::TYPE_HEURISTIQUE>(mode));
     seuil.setGraine(seed);
     Run run;
-    RUN_SEARCH(seuil, run);
+    ETAPE(runSearch(seuil, run));
 
     const QImage& shown = *seuil.getImageSeuil();
     int missed = 0, stray = 0;
@@ -601,7 +594,7 @@ void TestSeuil::runWithoutPicture()
     Kep::DisplayCouleurs display;
     Seuil seuil(&display, Kep::Tools::LARGE);
     Run run;
-    RUN_SEARCH(seuil, run);
+    ETAPE(runSearch(seuil, run));
     QVERIFY(seuil.getImageSeuil()->isNull());
     QCOMPARE(seuil.getIndividu()->rouge, QPoint(0, 0));
 }

@@ -10,10 +10,10 @@
 #include "support/BusTestMain.h"
 #include "support/SniProgram.h"
 #include "support/TraySuivi.h"
+#include "support/XPointer.h"
+#include "support/XWindows.h"
 
 #include <QProcess>
-
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -31,43 +31,16 @@ const QString sansCouleurs =
 const QString sansCalibrage =
     QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage.");
 
-QByteArray runTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(attente);
-    return p.readAllStandardOutput();
-}
-
 // The calibration windows on screen: named "Calibrage" and viewable.
 QStringList calibrationWindows()
 {
     QStringList shown;
     const QString ids = QString::fromLocal8Bit(
-        runTool(QStringLiteral("xdotool"), {"search", "--name", "^Calibrage$"}));
+        OrvTest::runTool(QStringLiteral("xdotool"), {"search", "--name", "^Calibrage$"}));
     for (const QString& id : ids.split('\n', Qt::SkipEmptyParts))
-        if (QString::fromLocal8Bit(runTool(QStringLiteral("xwininfo"), {"-id", id}))
-                .contains(QStringLiteral("IsViewable")))
+        if (OrvTest::viewable(id))
             shown << id;
     return shown;
-}
-
-// What a window manager sends when the user closes a window.
-void askToClose(const QString& id)
-{
-    Display* dpy = XOpenDisplay(nullptr);
-    QVERIFY(dpy);
-    const Window window = id.toULong();
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = window;
-    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, window, False, NoEventMask, &ev);
-    XSync(dpy, False);
-    XCloseDisplay(dpy);
 }
 
 // One state the calibration check leaves the tray in: the files that make it, its icon, its
@@ -187,7 +160,8 @@ private slots:
         CHECK_STATE(item, etat.icon, menuOf(startLabel, false, "bleue", false, true, false));
 
         // Closed as a window manager closes it: the state from before, and its balloon again.
-        askToClose(windows[0]);
+        // As a window manager closes it.
+        OrvTest::Pointer().closeWindow(windows[0].toULong());
         CHECK_STATE(item, etat.icon, etat.menu);
         QVERIFY(QTest::qWaitFor([] { return calibrationWindows().isEmpty(); }, attente));
         QVERIFY(program->waitForBalloons(2));

@@ -289,13 +289,6 @@ struct Wizard {
 };
 
 // Checks every widget of a screen against the table of screens.
-#define CHECK_SCREEN(w, s)                                                                         \
-    do {                                                                                           \
-        checkScreen(w, s);                                                                         \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
-    } while (0)
-
 void checkScreen(Wizard& w, const Screen& s)
 {
     QCOMPARE(w.control->text(), QString::fromUtf8(s.label));
@@ -326,11 +319,11 @@ void toRectangles(Wizard& w)
 {
     w.choose(w.etape, 0);
     w.click(w.control);
-    CHECK_SCREEN(w, sansImage(s11));
+    ETAPE(checkScreen(w, sansImage(s11)));
     QVERIFY(w.previewRunning());
     QTRY_VERIFY_WITH_TIMEOUT(showsCamera(w.couleurs, w.camera.colour), previewMs);
     QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
-    CHECK_SCREEN(w, s11);
+    ETAPE(checkScreen(w, s11));
     // The frame-rate field follows the preview.
     QTRY_VERIFY_WITH_TIMEOUT(!w.fps->text().isEmpty(), previewMs);
     bool number = false;
@@ -338,7 +331,7 @@ void toRectangles(Wizard& w)
     QVERIFY(number);
 
     w.click(w.control); // "Capture"
-    CHECK_SCREEN(w, s12);
+    ETAPE(checkScreen(w, s12));
     QTRY_VERIFY_WITH_TIMEOUT(!w.previewRunning(), previewMs);
 
     for (int i = 0; i < 3; ++i) {
@@ -356,11 +349,11 @@ void toThreshold(Wizard& w)
 {
     QSignalSpy values(w.progress, &QProgressBar::valueChanged);
     w.click(w.control); // "Calcul"
-    CHECK_SCREEN(w, s13);
+    ETAPE(checkScreen(w, s13));
     QCOMPARE(w.progress->value(), 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(w.control->text(), QStringLiteral("Enregistrer"), searchMs);
-    CHECK_SCREEN(w, s14);
+    ETAPE(checkScreen(w, s14));
     QCOMPARE(w.progress->value(), 0);
     // The bar climbed to 100 while the search ran, then went back to 0.
     QVERIFY(values.size() >= 2);
@@ -392,14 +385,14 @@ void toCentres(Wizard& w)
 {
     w.choose(w.etape, 1);
     w.click(w.control);
-    CHECK_SCREEN(w, sansImage(s21));
+    ETAPE(checkScreen(w, sansImage(s21)));
     QVERIFY(w.previewRunning());
     QTRY_VERIFY_WITH_TIMEOUT(showsCamera(w.mouvement, w.camera.colour), previewMs);
     QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
-    CHECK_SCREEN(w, s21);
+    ETAPE(checkScreen(w, s21));
 
     w.click(w.control); // "Capture"
-    CHECK_SCREEN(w, s22);
+    ETAPE(checkScreen(w, s22));
     QTRY_VERIFY_WITH_TIMEOUT(!w.previewRunning(), previewMs);
 
     for (int i = 0; i < 3; ++i) {
@@ -474,7 +467,7 @@ private slots:
     {
         Wizard w;
         QVERIFY(w.ready());
-        CHECK_SCREEN(w, opening);
+        ETAPE(checkScreen(w, opening));
         QVERIFY(!w.previewRunning());
         QVERIFY(w.couleurs->copieImage().isNull() && w.mouvement->copieImage().isNull());
         QCOMPARE(w.control->text(), QStringLiteral("Commencer"));
@@ -513,7 +506,7 @@ private slots:
         ETAPE(toThreshold(w));
 
         w.click(w.control); // "Enregistrer"
-        CHECK_SCREEN(w, s15);
+        ETAPE(checkScreen(w, s15));
         const QByteArray first = fileContent(Fichiers::couleurs());
         QCOMPARE(first, line(*w.window->seuil->getIndividu()));
         const QVector<QPoint> read = Orv::Tools::Divers::getPoints(Fichiers::couleurs());
@@ -535,7 +528,7 @@ private slots:
         QCOMPARE(w.camera.opens.load(), 2);
         ETAPE(toThreshold(w));
         w.click(w.control);
-        CHECK_SCREEN(w, s15);
+        ETAPE(checkScreen(w, s15));
         const QByteArray second = fileContent(Fichiers::couleurs());
         QCOMPARE(second, line(*w.window->seuil->getIndividu()));
         QVERIFY(second != first);
@@ -547,7 +540,7 @@ private slots:
         QVERIFY(w.ready());
         ETAPE(toCentres(w));
         w.click(w.control); // "Enregistrer"
-        CHECK_SCREEN(w, s23);
+        ETAPE(checkScreen(w, s23));
         const QPoint centres[3] = {markCentre(ledsOnDisplay[0]), markCentre(ledsOnDisplay[1]),
                                    markCentre(ledsOnDisplay[2])};
         QCOMPARE(fileContent(Fichiers::mouvement()), line(centres));
@@ -562,14 +555,14 @@ private slots:
         QTest::mouseClick(w.mouvement, Qt::RightButton, {}, markCentre(ledsOnDisplay[1]));
         QVERIFY(w.control->isEnabled());
         w.click(w.control);
-        CHECK_SCREEN(w, s23);
+        ETAPE(checkScreen(w, s23));
         const QPoint removed[3] = {centres[0], QPoint(0, 0), centres[2]};
         QCOMPARE(fileContent(Fichiers::mouvement()), line(removed));
 
         // "Retour" with the colours chosen meanwhile: the colour preview.
         w.choose(w.etape, 0);
         w.click(w.control);
-        CHECK_SCREEN(w, sansImage(s11));
+        ETAPE(checkScreen(w, sansImage(s11)));
         QVERIFY(w.previewRunning());
     }
 
@@ -580,7 +573,7 @@ private slots:
         Wizard w;
         QVERIFY(w.ready());
         w.click(w.control);
-        CHECK_SCREEN(w, sansImage(s11));
+        ETAPE(checkScreen(w, sansImage(s11)));
         QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 0, previewMs); // turned at first
         w.click(w.rotation);
         QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 1, previewMs);
@@ -596,23 +589,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
         ETAPE(toThreshold(w));
         w.click(w.control);
-        CHECK_SCREEN(w, s15);
+        ETAPE(checkScreen(w, s15));
 
         w.choose(w.etape, 1);
         w.click(w.control); // "Retour"
-        CHECK_SCREEN(w, sansImage(s21));
+        ETAPE(checkScreen(w, sansImage(s21)));
         QTRY_COMPARE_WITH_TIMEOUT(upright(w.mouvement), 0, previewMs);
         w.click(w.rotation);
         QTRY_COMPARE_WITH_TIMEOUT(upright(w.mouvement), 1, previewMs);
         QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
         w.click(w.control);
-        CHECK_SCREEN(w, s22);
+        ETAPE(checkScreen(w, s22));
         QTRY_VERIFY_WITH_TIMEOUT(!w.previewRunning(), previewMs);
         for (const QPoint& p : ledsOnDisplay)
             w.mark(w.mouvement, p);
         QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
         w.click(w.control);
-        CHECK_SCREEN(w, s23);
+        ETAPE(checkScreen(w, s23));
         QVERIFY(fileContent(Fichiers::couleurs()) != QByteArray("<missing>"));
         QVERIFY(fileContent(Fichiers::mouvement()) != QByteArray("<missing>"));
 
@@ -620,7 +613,7 @@ private slots:
         // preview did not turn it.
         w.choose(w.etape, 0);
         w.click(w.control);
-        CHECK_SCREEN(w, sansImage(s11));
+        ETAPE(checkScreen(w, sansImage(s11)));
         QTRY_COMPARE_WITH_TIMEOUT(w.camera.opens.load(), 3, previewMs);
         // The picture held so far is the black-and-white one, which reads neither way.
         QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 1, previewMs);
@@ -695,7 +688,7 @@ private slots:
         w.camera.blockNext = true;
         QVERIFY(w.camera.reached.tryAcquire(1, previewMs));
         w.click(w.control); // "Capture"
-        CHECK_SCREEN(w, s12);
+        ETAPE(checkScreen(w, s12));
         QVERIFY(w.previewRunning());
         for (const QRect& r : framing)
             w.frame(w.couleurs, r);
@@ -858,7 +851,7 @@ private slots:
                 limit.reset(new SmallFileLimit);
             w.click(w.control); // "Enregistrer"
         }
-        CHECK_SCREEN(w, failed(procedure == 0 ? s15 : s23));
+        ETAPE(checkScreen(w, failed(procedure == 0 ? s15 : s23)));
         Kep::DisplayMarques* d =
             procedure == 0 ? static_cast<Kep::DisplayMarques*>(w.couleurs) : w.mouvement;
         for (int i = 0; i < 3; ++i)
@@ -871,7 +864,7 @@ private slots:
 
         // "Retour" still leads on.
         w.click(w.control);
-        CHECK_SCREEN(w, sansImage(procedure == 0 ? s11 : s21));
+        ETAPE(checkScreen(w, sansImage(procedure == 0 ? s11 : s21)));
     }
 
     void colourFile_data()

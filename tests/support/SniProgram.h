@@ -4,6 +4,7 @@
 // host sees it: its item, its menu and the notifications it sends.
 
 #include "support/BusSession.h"
+#include "support/TestMain.h"
 #include "support/TrayItem.h"
 #include "support/TraySuivi.h"
 
@@ -83,9 +84,4 @@ void checkState(const TrayItem& item, const QString& icon, const QStringList& me
 
 } // namespace OrvTest
 
-#define CHECK_STATE(item, icon, menu)                                                              \
-    do {                                                                                           \
-        OrvTest::checkState(item, icon, menu);                                                     \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
-    } while (false)
+#define CHECK_STATE(item, icon, menu) ETAPE(OrvTest::checkState(item, icon, menu))
