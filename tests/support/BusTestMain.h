@@ -33,16 +33,11 @@
 #define ORVANE_SNI_TEST_MAIN(TestClass)                                                            \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
-        auto x = std::make_unique<OrvTest::XSession>(false);                                       \
-        if (!x->isUp() || !x->error().isEmpty()) {                                                 \
-            std::fprintf(stderr, "X session: %s\n", qPrintable(x->error()));                       \
+        const auto x = OrvTest::demarreSessionX(false);                                            \
+        if (!x)                                                                                    \
             return 1;                                                                              \
-        }                                                                                          \
         auto b = std::make_unique<OrvTest::BusSession>();                                          \
         ORVANE_BUS_TEST_START("D-Bus session", b)                                                  \
-        OrvTest::setSession(x.get());                                                              \
-        qputenv("DISPLAY", x->display().toLocal8Bit());                                            \
-        qputenv("QT_QPA_PLATFORM", "xcb");                                                         \
         ORVANE_BUS_TEST_RUN(TestClass)                                                             \
     }
 

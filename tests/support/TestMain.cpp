@@ -15,6 +15,19 @@ void setSession(XSession* s)
     current = s;
 }
 
+std::unique_ptr<XSession> demarreSessionX(bool withTray)
+{
+    auto x = std::make_unique<XSession>(withTray);
+    if (!x->isUp() || !x->error().isEmpty()) {
+        std::fprintf(stderr, "X session: %s\n", qPrintable(x->error()));
+        return nullptr;
+    }
+    setSession(x.get());
+    qputenv("DISPLAY", x->display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return x;
+}
+
 int boucle(const std::function<void()>& depuisLaBoucle, int borneMs)
 {
     QTimer::singleShot(0, qApp, depuisLaBoucle);

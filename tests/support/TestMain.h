@@ -19,6 +19,10 @@ namespace OrvTest {
 XSession* session();
 void setSession(XSession* s);
 
+// A private X server (with a tray host when asked) made the session, and the display Qt uses;
+// null after saying on the standard error why it could not start.
+std::unique_ptr<XSession> demarreSessionX(bool withTray);
+
 // Runs the application's event loop, calling `depuisLaBoucle` from inside it (to choose
 // "&Quitter", send a signal...), and returns the loop's exit code once something has ended it.
 // Only a guard ends it with 1 after `borneMs`, should nothing else.
@@ -57,14 +61,9 @@ int boucle(const std::function<void()>& depuisLaBoucle, int borneMs);
 #define ORVANE_X_TEST_MAIN(TestClass, withTray)                                                    \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
-        auto x = std::make_unique<OrvTest::XSession>(withTray);                                    \
-        if (!x->isUp() || !x->error().isEmpty()) {                                                 \
-            std::fprintf(stderr, "X session: %s\n", qPrintable(x->error()));                       \
+        const auto x = OrvTest::demarreSessionX(withTray);                                         \
+        if (!x)                                                                                    \
             return 1;                                                                              \
-        }                                                                                          \
-        OrvTest::setSession(x.get());                                                              \
-        qputenv("DISPLAY", x->display().toLocal8Bit());                                            \
-        qputenv("QT_QPA_PLATFORM", "xcb");                                                         \
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");                                                     \
         const int rc = ORVANE_TEST_EXEC(TestClass);                                                \
         OrvTest::setSession(nullptr);                                                              \

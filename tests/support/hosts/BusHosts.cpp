@@ -37,7 +37,7 @@ class Watcher : public QObject, protected QDBusContext {
 
 public:
     explicit Watcher(const QDBusConnection& bus)
-        : bus(bus), owners(QString(), bus, QDBusServiceWatcher::WatchForUnregistration)
+        : owners(QString(), bus, QDBusServiceWatcher::WatchForUnregistration)
     {
         connect(&owners, &QDBusServiceWatcher::serviceUnregistered, this, &Watcher::ownerGone);
     }
@@ -88,7 +88,6 @@ private slots:
     }
 
 private:
-    QDBusConnection bus;
     QDBusServiceWatcher owners;
     QStringList items;
 };
