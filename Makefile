@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: run test bench fuzz deps build clean sanitize package install
+.PHONY: run test bench fuzz deps build clean sanitize package install installed
 
 deps:
 	@scripts/install-deps.sh
@@ -24,10 +24,14 @@ run: deps $(BUILD)/CMakeCache.txt
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-package: build
+# What is installed and packed: the program and its compressed documents, not the tests.
+installed: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target orvane orvane_compressed_docs
+
+package: installed
 	cd $(BUILD) && cpack -G DEB
 
-install: build
+install: installed
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench: deps
