@@ -1,6 +1,8 @@
 #include "Orv/Affichage.h"
+#include "Orv/Bus.h"
 #include "Orv/Donnees.h"
 #include "Orv/Engine.h"
+#include "Orv/Instance.h"
 #include "Orv/Options.h"
 #include "Orv/Signaux.h"
 
@@ -19,6 +21,12 @@ int main(int argc, char** argv)
         std::fputs(ligne.sortie.toLocal8Bit().constData(), stdout);
         std::fputs(ligne.erreur.toLocal8Bit().constData(), stderr);
         return ligne.code;
+    }
+
+    // A request to the running instance needs its bus, not a display.
+    if (!ligne.options.commande.isEmpty()) {
+        QCoreApplication client(argc, argv);
+        return Orv::commandeDistante(ligne.options.commande);
     }
 
     // With no display to connect to, Qt would abort while building the application object.

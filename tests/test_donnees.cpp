@@ -7,11 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 class TestDonnees : public QObject {
@@ -93,39 +91,6 @@ private slots:
                                              courant.path(), &racine, &erreur));
         QVERIFY2(erreur.contains(QString::fromUtf8("n'a pas pu être créé")), qPrintable(erreur));
         QVERIFY(erreur.contains(courant.filePath(QStringLiteral("fichier/sous"))));
-    }
-
-    void uneSeuleInstance()
-    {
-        Orv::Instance premiere;
-        QVERIFY(premiere.prend());
-        QVERIFY(QFileInfo::exists(donnees() + QStringLiteral("/orvane.lock")));
-        {
-            Orv::Instance seconde;
-            QVERIFY(!seconde.prend());
-            QVERIFY(seconde.possible());
-        }
-    }
-
-    // An instance that died without removing its lock: the next one takes it over.
-    void verrouDUneInstanceMorte()
-    {
-        QVERIFY(QDir().mkpath(donnees()));
-        const QString chemin = donnees() + QStringLiteral("/orvane.lock");
-        QFile::remove(chemin);
-        const pid_t enfant = fork();
-        QVERIFY(enfant >= 0);
-        if (enfant == 0) {
-            QLockFile verrou(chemin);
-            _exit(verrou.tryLock(0) ? 0 : 1); // leaves the file behind, like a crash
-        }
-        int statut = 0;
-        QCOMPARE(waitpid(enfant, &statut, 0), enfant);
-        QVERIFY(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
-        QVERIFY(QFileInfo::exists(chemin));
-
-        Orv::Instance suivante;
-        QVERIFY(suivante.prend());
     }
 
     void autostart_data()

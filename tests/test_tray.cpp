@@ -120,6 +120,13 @@ UIKep* visibleWindow()
     return nullptr;
 }
 
+// The tooltip: the state's line, then what a left click does and the middle click.
+QString infobulle(const QString& etat, const char* clic)
+{
+    return etat + QString::fromUtf8("\nClic : %1 ; clic du milieu : aperçu du suivi")
+                      .arg(QString::fromUtf8(clic));
+}
+
 void writeFile(const QString& path, const QByteArray& content)
 {
     QFile f(path);
@@ -620,7 +627,9 @@ private slots:
         QVERIFY(tray.isVisible());
         QCOMPARE(tray.messages.size(), 1);
         checkState(tray, text, startEnabled, true, true, icon);
-        QCOMPARE(tray.toolTip(), tooltip);
+        // The second line says what a left click does: start when it can, else calibrate.
+        QCOMPARE(tray.toolTip(),
+                 infobulle(tooltip, startEnabled ? "lancer le suivi" : "ouvrir le calibrage"));
         QCOMPARE(nomIcone(action(tray, "startStopAction")->icon()), bleue);
         checkBalloon(tray, message, QSystemTrayIcon::MessageIcon(kind));
     }
@@ -719,11 +728,11 @@ private slots:
         QAction* startStop = action(tray, "startStopAction");
         const int balloons = tray.messages.size();
 
-        QCOMPARE(tray.toolTip(), QString::fromUtf8("Orvane — prêt"));
+        QCOMPARE(tray.toolTip(), infobulle("Orvane — prêt", "lancer le suivi"));
         startStop->trigger();
         checkState(tray, QStringLiteral("&Stop"), true, false, true, verte);
         QCOMPARE(nomIcone(startStop->icon()), verte);
-        QCOMPARE(tray.toolTip(), QString::fromUtf8("Orvane — suivi en cours"));
+        QCOMPARE(tray.toolTip(), infobulle("Orvane — suivi en cours", "arrêter le suivi"));
         // The capture thread opens the camera and keeps reading frames.
         QTRY_VERIFY_WITH_TIMEOUT(log->reads.load() >= 3, attente);
         QCOMPARE(log->opened(), 1);
@@ -741,7 +750,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(log->releases.load(), 1, attente);
         QTRY_VERIFY_WITH_TIMEOUT(firstThread.isNull(), attente);
         QCOMPARE(tray.messages.size(), balloons);
-        QCOMPARE(tray.toolTip(), QString::fromUtf8("Orvane — prêt"));
+        QCOMPARE(tray.toolTip(), infobulle("Orvane — prêt", "lancer le suivi"));
 
         setFiles(true, true);
         const int readsBefore = log->reads.load();
@@ -1011,7 +1020,8 @@ private slots:
 
         action(tray, "calibrateAction")->trigger();
         checkState(tray, text, false, false, false, icon);
-        QCOMPARE(tray.toolTip(), QString::fromUtf8("Orvane — calibrage en cours"));
+        QCOMPARE(tray.toolTip(),
+                 infobulle("Orvane — calibrage en cours", "montrer la fenêtre de calibrage"));
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindow() != nullptr, attente);
         QPointer<UIKep> window = visibleWindow();
         QVERIFY(window->isWindow());

@@ -3,6 +3,7 @@
 #include "AAC/Analyzer.h"
 #include "AAC/Controller.h"
 #include "AAC/Ecran.h"
+#include "AAC/Observation.h"
 #include "AAC/Reglages.h"
 #include "Kep/Device.h"
 #include "Kep/Enregistreur.h"
@@ -83,6 +84,8 @@ void Acquisition::run()
             while (device->prochaineImage(frame)) {
                 images = true;
                 analyzer->analyze(frame);
+                if (Observation::active())
+                    Observation::instance().publie(frame, *analyzer, controller->getBoutons());
                 enregistreur.ecrit(frame);
                 QThread::msleep(Reglages::PAUSE_IMAGE_MS);
                 state.siArret([this] {

@@ -139,7 +139,7 @@ void Analyzer::calculRayonC(QVector<QPoint> centres)
     rayonC.append(Reglages::FACTEUR_ECARTE * r * coefficient.y());
 }
 
-QVector<double> Analyzer::getRayonC()
+QVector<double> Analyzer::getRayonC() const
 {
     return rayonC;
 }
@@ -165,6 +165,7 @@ void Analyzer::analyze(const cv::Mat& frame)
         image = &retaillee;
     }
     const std::vector<cv::Rect>& blobs = detecteur.detecte(*image, bas, haut);
+    boites = &blobs;
 
     pointsImage.resize(0);
     for (const cv::Rect& r : blobs) {

@@ -48,7 +48,14 @@ public:
 
     void calculDistanceXY(QVector<QPoint> centres);
     void calculRayonC(QVector<QPoint> centres);
-    QVector<double> getRayonC();
+    QVector<double> getRayonC() const;
+
+    // What the latest analyze() found, for the live view; read on the capture thread.
+    const std::vector<cv::Rect>& getBoites() const { return boites ? *boites : aucune; }
+    const QVector<cv::Point>& getPointsImage() const { return pointsImage; }
+    const QVector<QPoint>& getCouleurs() const { return couleurs; }
+    QPointF getCoefficient() const { return coefficient; }
+    QPoint getResolutionWebcam() const { return resolutionWebcam; }
 
 private:
     bool charge(const QString& chemin, Orv::Tools::Calibrage nature, QVector<QPoint>& points);
@@ -68,6 +75,9 @@ private:
     // Work buffers of analyze(), kept so that a warmed-up analyzer allocates nothing per frame.
     Detecteur detecteur;
     QVector<cv::Point> pointsImage;
+    // The detector's own result of the latest frame, not a copy: nothing more per frame.
+    const std::vector<cv::Rect>* boites = nullptr;
+    const std::vector<cv::Rect> aucune;
     // A frame of another size than the run's first one, brought back to that size.
     cv::Mat retaillee;
 };

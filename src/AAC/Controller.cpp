@@ -42,6 +42,7 @@ void Controller::run()
         if (state.get() == Kep::Tools::ARRET) {
             // Tracking ends here on every way out: nothing may stay pressed after it.
             EE::Etat::relacheBoutons();
+            boutons.store(0, std::memory_order_relaxed);
             return;
         }
     }
@@ -60,6 +61,8 @@ void Controller::handle_case()
     else
         etat = EE::Etat3::getInstance();
     etat->execute(this);
+    boutons.store((EE::Etat::_LeftDown ? 1 : 0) | (EE::Etat::_RightDown ? 2 : 0),
+                  std::memory_order_relaxed);
 }
 
 void Controller::recuperePoints()

@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QVector>
 
+#include <atomic>
+
 #include <opencv2/core/types.hpp>
 
 namespace AAC {
@@ -38,6 +40,9 @@ public:
     // The state the latest tick with one to three LEDs selected.
     AAC::EE::Etat* getEtat() const { return etat; }
 
+    // The buttons held after the latest tick (bit 0 left, bit 1 right), for another thread.
+    int getBoutons() const { return boutons.load(std::memory_order_relaxed); }
+
 protected:
     void run() override;
 
@@ -47,6 +52,7 @@ private:
     QVector<cv::Point> points;
     AAC::Analyzer* analyzer;
     Kep::Tools::EtatThread state{Kep::Tools::ARRET};
+    std::atomic<int> boutons{0};
 };
 
 } // namespace AAC

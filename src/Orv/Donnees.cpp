@@ -1,6 +1,7 @@
 #include "Orv/Donnees.h"
 
 #include "Orv/Affichage.h"
+#include "Orv/Instance.h"
 #include "Orv/Options.h"
 #include "Orv/Tools.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -20,7 +20,6 @@ namespace Orv {
 
 namespace {
 
-const char* const nomVerrou = "orvane.lock";
 const char* const nomAutostart = "orvane.desktop";
 
 // One argument of an Exec line: quoted when it holds anything the desktop entry format
@@ -70,19 +69,31 @@ void signale(QMessageBox::Icon icone, const QString& texte)
 
 int prepareDonnees(const Options& options, Instance& instance)
 {
-    if (!instance.prend()) {
-        if (!instance.possible()) {
-            signale(QMessageBox::Critical,
-                    QString::fromUtf8("Orvane ne peut pas écrire dans son dossier de données "
-                                      "(%1).")
-                        .arg(Donnees::dossierUtilisateur()));
-            return 1;
-        }
+    switch (instance.prend()) {
+    case Instance::DEJA_LANCEE:
         signale(QMessageBox::Information,
                 QString::fromUtf8("Orvane est déjà lancé : son icône se trouve dans la zone de "
                                   "notification."));
         return 0;
+    case Instance::SANS_REPONSE:
+        signale(QMessageBox::Critical,
+                QCoreApplication::translate("Donnees",
+                                            "Un autre programme détient le nom d'Orvane sur le "
+                                            "bus de session mais ne répond pas : Orvane ne "
+                                            "peut pas démarrer."));
+        return 1;
+    case Instance::SEULE:
+        break;
     }
+    if (!instance.avertissement().isEmpty())
+        std::fprintf(stderr, "%s\n",
+                     QCoreApplication::translate("Donnees",
+                                                 "Orvane : le verrou %1 n'a pas pu être pris "
+                                                 "(%2) : une seconde instance ne serait pas "
+                                                 "reconnue.")
+                         .arg(instance.verrou(), instance.avertissement())
+                         .toLocal8Bit()
+                         .constData());
     QString racine;
     QString erreur;
     if (!Donnees::choisitRacine(options.dossier, QDir::currentPath(), &racine, &erreur)) {
@@ -95,6 +106,10 @@ int prepareDonnees(const Options& options, Instance& instance)
 
 QString Donnees::dossierUtilisateur()
 {
+    // With neither variable Qt would answer /.local/share, a folder of the whole system.
+    const bool xdg = QDir::isAbsolutePath(qEnvironmentVariable("XDG_DATA_HOME"));
+    if (!xdg && !QDir::isAbsolutePath(qEnvironmentVariable("HOME")))
+        return QString();
     // Named here rather than through the application's name, which X11 also shows as the
     // windows' name.
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -109,8 +124,26 @@ bool Donnees::choisitRacine(const QString& demande, const QString& courant, QStr
         choix = QDir(courant).absoluteFilePath(demande);
     else if (QFileInfo(QDir(courant).filePath(QStringLiteral("calibrage"))).isDir())
         choix = QString();
-    else
+    else {
         choix = dossierUtilisateur();
+        if (choix.isEmpty()) {
+            if (erreur)
+                *erreur =
+                    QCoreApplication::translate("Donnees", "Orvane ne sait pas où garder son "
+                                                           "calibrage : HOME n'est pas défini. "
+                                                           "Lancez-le avec --data-dir DOSSIER.");
+            return false;
+        }
+        if (!creeDossier(QDir(choix).filePath(QStringLiteral("calibrage")), nullptr)) {
+            if (erreur)
+                *erreur = QCoreApplication::translate("Donnees",
+                                                      "Orvane ne peut pas créer son dossier de "
+                                                      "données « %1 ». Lancez-le avec "
+                                                      "--data-dir DOSSIER.")
+                              .arg(choix);
+            return false;
+        }
+    }
 
     if (!choix.isEmpty()) {
         if (!creeDossier(QDir(choix).filePath(QStringLiteral("calibrage")), erreur))
@@ -172,29 +205,6 @@ bool Donnees::setAutostart(bool actif, const QString& racine, QString* erreur)
     if (erreur)
         *erreur = QString::fromUtf8("Le lancement automatique n'a pas pu être enregistré (%1).")
                       .arg(chemin);
-    return false;
-}
-
-Instance::Instance() = default;
-
-Instance::~Instance() = default;
-
-bool Instance::prend()
-{
-    const QString dossier = Donnees::dossierUtilisateur();
-    if (!QDir().mkpath(dossier)) {
-        erreurEcriture = true;
-        return false;
-    }
-    verrou = std::make_unique<QLockFile>(QDir(dossier).filePath(QString::fromLatin1(nomVerrou)));
-    // Never stale by age: a live instance may run for weeks. A dead one is recognised by its
-    // process id, which QLockFile checks.
-    verrou->setStaleLockTime(0);
-    if (verrou->tryLock(0))
-        return true;
-    if (verrou->error() == QLockFile::LockFailedError)
-        return false;
-    erreurEcriture = true;
     return false;
 }
 

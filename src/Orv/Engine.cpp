@@ -2,6 +2,7 @@
 
 #include "Kep/Device.h"
 #include "Kep/Enregistreur.h"
+#include "Orv/Bus.h"
 #include "Orv/MenuWebcam.h"
 #include "Orv/Tray.h"
 
@@ -21,10 +22,12 @@ Engine::Engine(const Options& options)
     // Before any tracking run can start its controller.
     AAC::EE::Etat::setSilencieux(options.silencieux);
     tray = new Tray();
+    bus = new Bus(tray);
 }
 
 Engine::~Engine()
 {
+    delete bus;
     delete tray;
     // The tray's threads have ended: nothing posts any more.
     AAC::EE::libereChoix();

@@ -4,6 +4,7 @@
 
 namespace Orv {
 
+class Bus;
 class Tray;
 
 // Owns the tray controller for the life of the process.
@@ -18,6 +19,8 @@ public:
 
 private:
     Tray* tray;
+    // The tray's interface on the session bus, for the tray's whole life.
+    Bus* bus;
 };
 
 } // namespace Orv

@@ -41,6 +41,16 @@ const QVector<Definition>& definitions()
         {{QStringLiteral("quiet")},
          QString(),
          QStringLiteral("N'écrit pas de ligne à chaque pas du suivi.")},
+        {{QStringLiteral("toggle")},
+         QString(),
+         QStringLiteral("Lance ou arrête le suivi de l'Orvane déjà lancé\n"
+                        "(à associer à une touche du clavier).")},
+        {{QStringLiteral("start")},
+         QString(),
+         QStringLiteral("Lance le suivi de l'Orvane déjà lancé.")},
+        {{QStringLiteral("stop")},
+         QString(),
+         QStringLiteral("Arrête le suivi de l'Orvane déjà lancé.")},
         {{QStringLiteral("h"), QStringLiteral("help")},
          QString(),
          QStringLiteral("Affiche cette aide.")},
@@ -218,6 +228,16 @@ LigneDeCommande litLigneDeCommande(const QStringList& arguments)
     l.options.backend = parser.value(QStringLiteral("backend"));
     l.options.dossier = parser.value(QStringLiteral("data-dir"));
     l.options.silencieux = parser.isSet(QStringLiteral("quiet"));
+    // One request at a time: which of two would the instance do last?
+    const QStringList commandes{QStringLiteral("start"), QStringLiteral("stop"),
+                                QStringLiteral("toggle")};
+    for (const QString& c : commandes) {
+        if (!parser.isSet(c))
+            continue;
+        if (!l.options.commande.isEmpty())
+            return erreur(QStringLiteral("--start, --stop et --toggle ne vont pas ensemble"));
+        l.options.commande = c.left(1).toUpper() + c.mid(1);
+    }
     l.plateforme = parser.value(QStringLiteral("platform"));
     l.affichage = parser.value(QStringLiteral("display"));
     if (!l.options.backend.isEmpty() && l.options.backend != QLatin1String("xtest") &&

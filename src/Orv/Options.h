@@ -13,6 +13,9 @@ struct Options {
     QString backend;         // --backend xtest|uinput, empty = automatic
     QString dossier;         // --data-dir DIR
     bool silencieux = false; // --quiet: no per-tick lines
+    // --start, --stop, --toggle: the D-Bus method (Start, Stop, Toggle) to call on the running
+    // instance instead of starting one; empty otherwise.
+    QString commande;
 };
 
 // The outcome of reading the command line: either run with the options, or print a text and

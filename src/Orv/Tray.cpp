@@ -4,6 +4,7 @@
 #include "AAC/EE/Events.h"
 #include "AAC/Reglages.h"
 #include "Orv/Affichage.h"
+#include "Orv/ApercuSuivi.h"
 #include "Orv/Donnees.h"
 #include "Orv/Guide.h"
 #include "Orv/Icones.h"
@@ -156,6 +157,7 @@ Tray::Tray() : QSystemTrayIcon(nullptr)
 
 Tray::~Tray()
 {
+    delete apercu;
     libere();
     setContextMenu(nullptr);
     delete trayMenu;
@@ -406,6 +408,7 @@ void Tray::calibrate()
 {
     calibrateAction->setEnabled(false);
     startStopAction->setEnabled(false);
+    calibrageEnCours = true;
     montreEtat(QString::fromUtf8("calibrage en cours"));
     // The run being stopped still holds the camera the window would open; "&Quitter" stays
     // until the window is there, in case that run never ends.
@@ -461,15 +464,15 @@ void Tray::autostart(bool actif)
 
 void Tray::montreEtat(const QString& etat)
 {
-    setToolTip(QString::fromUtf8("Orvane — ") + etat);
+    setToolTip(QString::fromUtf8("Orvane — ") + etat + QLatin1Char('\n') + texteClic());
+    emit etatChange();
 }
-
-void Tray::iconActivated(QSystemTrayIcon::ActivationReason) {}
 
 void Tray::terminateCalibrate()
 {
     if (calibrationWindow)
         calibrationWindow->disconnect();
+    calibrageEnCours = false;
     calibrateAction->setEnabled(true);
 
     const EtatCalibrage etatCouleurs = Orv::Tools::Divers::verifiePoints(
@@ -482,6 +485,7 @@ void Tray::terminateCalibrate()
     const QString defauts = messageDefauts(etatCouleurs, etatMouvement);
     const QString titre = QString::fromUtf8(titreBulle);
     const auto message = [&](const QString& texte, QSystemTrayIcon::MessageIcon icone) {
+        messageCalibrage = defauts.isEmpty() ? texte : defauts;
         if (defauts.isEmpty())
             afficheMessage(titre, texte, icone, AAC::Reglages::DUREE_BULLE_MS);
         else

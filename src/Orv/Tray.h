@@ -15,6 +15,7 @@ class UIKep;
 
 namespace Orv {
 
+class ApercuSuivi;
 class MenuWebcam;
 
 // The tray icon and its menu: starts and stops tracking, opens the calibration window and
@@ -41,6 +42,28 @@ public:
     // Whether the tray holds a capture thread: running, or asked to stop and not yet ended.
     bool suiviActif() const { return acquisition != nullptr; }
 
+    // What the tray is doing, the one source of the state it shows outside (the D-Bus
+    // property, the live view); etatChange() follows every change of what it shows.
+    enum class Etat { NON_CALIBRE, PRET, SUIVI, CALIBRAGE };
+    Etat etat() const;
+    // As the D-Bus property says it: "uncalibrated", "ready", "tracking", "calibrating".
+    static QString nomEtat(Etat e);
+
+    // Requests from outside the menu (D-Bus, the command line, the icon's clicks and the live
+    // view): each does what the menu entry would, or returns, doing nothing, the French text
+    // the tray shows for why it cannot now. Asking for what already is (Stop when stopped) is
+    // no fault.
+    QString demarre();
+    QString arrete();
+    QString bascule();
+    QString calibre();
+    // Opens the live view, or brings it forward.
+    void montreApercu();
+
+signals:
+    void etatChange();
+
+public:
     // What ends the process when a worker thread has not ended DELAI_QUITTER after it was
     // asked to (a camera driver call that never returns). A running QThread cannot be
     // destroyed, and exit() would run the static destructors under its feet, so the program
@@ -82,7 +105,11 @@ private:
     void libere();
     void createAutostartAction();
     void montreEtat(const QString& etat);
+    // The tooltip's line on what a left click does in the current state.
+    QString texteClic() const;
     bool signaleSansBackend();
+    // Why "&Start" cannot apply now, as the tray would say it; empty when it can.
+    QString refusDemarrage() const;
 
     QAction* startStopAction;
     QAction* calibrateAction;
@@ -99,6 +126,11 @@ private:
     // Chosen while the previous run was still ending; done once it has ended.
     bool demarrageEnAttente = false;
     bool calibrageEnAttente = false;
+    // From "&Calibrage" until the window has been closed.
+    bool calibrageEnCours = false;
+    // What the latest calibration check told, when it did not find both calibrations.
+    QString messageCalibrage;
+    ApercuSuivi* apercu = nullptr;
 
     // The balloons waiting for the icon to be docked, shown in their order then.
     struct Bulle {

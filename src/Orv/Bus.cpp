@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Orv/Bus.h"
+
+#include "Orv/Tray.h"
+
+#include <QCoreApplication>
+#include <QDBusError>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <cstdio>
+
+namespace Orv {
+
+namespace NomsBus {
+const char* const service = "org.orvane.Orvane";
+const char* const objet = "/org/orvane/Orvane";
+const char* const interface = "org.orvane.Orvane";
+const char* const erreurRefus = "org.orvane.Orvane.Error.Refused";
+} // namespace NomsBus
+
+BusAdaptor::BusAdaptor(QObject* parent, Tray* tray, const QDBusConnection& connexion)
+    : QDBusAbstractAdaptor(parent), tray(tray), connexion(connexion), dernierEtat(state())
+{
+    connect(tray, &Tray::etatChange, this, &BusAdaptor::etatChange);
+}
+
+QString BusAdaptor::state() const
+{
+    return Tray::nomEtat(tray->etat());
+}
+
+void BusAdaptor::repond(const QString& refus, const QDBusMessage& message)
+{
+    if (refus.isEmpty())
+        return;
+    message.setDelayedReply(true);
+    connexion.send(message.createErrorReply(QString::fromLatin1(NomsBus::erreurRefus), refus));
+}
+
+void BusAdaptor::Start(const QDBusMessage& message)
+{
+    repond(tray->demarre(), message);
+}
+
+void BusAdaptor::Stop(const QDBusMessage& message)
+{
+    repond(tray->arrete(), message);
+}
+
+void BusAdaptor::Toggle(const QDBusMessage& message)
+{
+    repond(tray->bascule(), message);
+}
+
+void BusAdaptor::Calibrate(const QDBusMessage& message)
+{
+    repond(tray->calibre(), message);
+}
+
+void BusAdaptor::ShowPreview()
+{
+    tray->montreApercu();
+}
+
+void BusAdaptor::etatChange()
+{
+    const QString etat = state();
+    if (etat == dernierEtat)
+        return;
+    dernierEtat = etat;
+    // Qt sends no PropertiesChanged by itself: the standard signal, with the new value.
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QString::fromLatin1(NomsBus::objet), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("PropertiesChanged"));
+    signal << QString::fromLatin1(NomsBus::interface)
+           << QVariantMap{{QStringLiteral("State"), etat}} << QStringList();
+    connexion.send(signal);
+}
+
+Bus::Bus(Tray* tray, const QDBusConnection& connexion) : QObject(nullptr), connexion(connexion)
+{
+    if (!this->connexion.isConnected())
+        return;
+    new BusAdaptor(this, tray, this->connexion);
+    enregistre = this->connexion.registerObject(QString::fromLatin1(NomsBus::objet), this,
+                                                QDBusConnection::ExportAdaptors);
+}
+
+Bus::~Bus()
+{
+    if (enregistre)
+        connexion.unregisterObject(QString::fromLatin1(NomsBus::objet));
+}
+
+int commandeDistante(const QString& methode)
+{
+    const auto echec = [](const QString& texte) {
+        std::fprintf(stderr, "%s\n", texte.toLocal8Bit().constData());
+        return 1;
+    };
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return echec(QCoreApplication::translate(
+            "Bus", "orvane : Orvane n'est pas lancé (aucun bus de session ne répond)."));
+    QDBusMessage appel = QDBusMessage::createMethodCall(
+        QString::fromLatin1(NomsBus::service), QString::fromLatin1(NomsBus::objet),
+        QString::fromLatin1(NomsBus::interface), methode);
+    // Stopping waits for nothing in the instance, so its answer comes at once; a hung one is
+    // not waited for long.
+    const QDBusMessage reponse = bus.call(appel, QDBus::Block, 10000);
+    if (reponse.type() == QDBusMessage::ReplyMessage)
+        return 0;
+    if (reponse.errorName() == QLatin1String(NomsBus::erreurRefus))
+        return echec(QStringLiteral("orvane : ") + reponse.errorMessage());
+    const QDBusError::ErrorType type = QDBusError(reponse).type();
+    if (type == QDBusError::NoReply || type == QDBusError::Timeout)
+        return echec(
+            QCoreApplication::translate("Bus", "orvane : Orvane est lancé mais ne répond pas."));
+    return echec(QCoreApplication::translate("Bus", "orvane : Orvane n'est pas lancé."));
+}
+
+} // namespace Orv
