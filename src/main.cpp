@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -25,8 +26,15 @@ int main(int argc, char** argv)
 
     // A request to the running instance needs its bus, not a display.
     if (!ligne.options.commande.isEmpty()) {
-        QCoreApplication client(argc, argv);
-        return Orv::commandeDistante(ligne.options.commande);
+        int code = 0;
+        {
+            QCoreApplication client(argc, argv);
+            code = Orv::commandeDistante(ligne.options.commande);
+        }
+        // Qt D-Bus's thread may still be ending while the static destructors run, and then
+        // prints warnings about its types: this process has nothing left to clean up.
+        std::fflush(nullptr);
+        std::_Exit(code);
     }
 
     // With no display to connect to, Qt would abort while building the application object.

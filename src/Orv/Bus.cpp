@@ -93,21 +93,22 @@ Bus::~Bus()
         connexion.unregisterObject(QString::fromLatin1(NomsBus::objet));
 }
 
-int commandeDistante(const QString& methode)
+namespace {
+
+int appelleInstance(const QDBusConnection& bus, const QString& methode)
 {
     const auto echec = [](const QString& texte) {
         std::fprintf(stderr, "%s\n", texte.toLocal8Bit().constData());
         return 1;
     };
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return echec(QCoreApplication::translate(
             "Bus", "orvane : Orvane n'est pas lancé (aucun bus de session ne répond)."));
     QDBusMessage appel = QDBusMessage::createMethodCall(
         QString::fromLatin1(NomsBus::service), QString::fromLatin1(NomsBus::objet),
         QString::fromLatin1(NomsBus::interface), methode);
-    // Stopping waits for nothing in the instance, so its answer comes at once; a hung one is
-    // not waited for long.
+    // The instance answers at once (a stop waits for nothing); a hung one is not waited for
+    // long.
     const QDBusMessage reponse = bus.call(appel, QDBus::Block, 10000);
     if (reponse.type() == QDBusMessage::ReplyMessage)
         return 0;
@@ -118,6 +119,19 @@ int commandeDistante(const QString& methode)
         return echec(
             QCoreApplication::translate("Bus", "orvane : Orvane est lancé mais ne répond pas."));
     return echec(QCoreApplication::translate("Bus", "orvane : Orvane n'est pas lancé."));
+}
+
+} // namespace
+
+int commandeDistante(const QString& methode)
+{
+    // A connection of its own, closed before the application object goes: the shared one
+    // would still be delivering the bus's greetings while the process ends, and say so.
+    const QString nom = QStringLiteral("orvane-commande");
+    const int code =
+        appelleInstance(QDBusConnection::connectToBus(QDBusConnection::SessionBus, nom), methode);
+    QDBusConnection::disconnectFromBus(nom);
+    return code;
 }
 
 } // namespace Orv

@@ -24,9 +24,9 @@ public:
     SniProgram(const SniProgram&) = delete;
     SniProgram& operator=(const SniProgram&) = delete;
 
-    // Writes the calibration files asked for, starts the program and waits for its item; on
-    // false, error() says why.
-    bool start(bool colour, bool movement);
+    // Writes the calibration files asked for, starts the program with `arguments` and waits
+    // for its item; on false, error() says why.
+    bool start(bool colour, bool movement, const QStringList& arguments = {});
     QString error() const { return failure; }
     QString workingDir() const { return dir.path(); }
 

@@ -168,6 +168,15 @@ bool TrayItem::click(int id) const
     return bus.call(event).type() == QDBusMessage::ReplyMessage;
 }
 
+bool TrayItem::activate(bool secondary) const
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, path, itemInterface,
+        secondary ? QStringLiteral("SecondaryActivate") : QStringLiteral("Activate"));
+    call << 10 << 10;
+    return bus.call(call).type() == QDBusMessage::ReplyMessage;
+}
+
 QString nomIcone(const QImage& image)
 {
     if (image.isNull())

@@ -43,6 +43,8 @@ public:
     QList<MenuEntry> menu() const;
     // Sends the "clicked" event a host sends when the user chooses the entry.
     bool click(int id) const;
+    // What a host calls on a left click (Activate) or a middle click (SecondaryActivate).
+    bool activate(bool secondary = false) const;
 
 private:
     QVariant itemProperty(const QString& name) const;
