@@ -2,7 +2,10 @@
 // without a tray, the tray icon's colour, its menu, and "&Quitter". It never starts tracking,
 // so no camera is opened.
 
+#include "support/Clips.h"
+#include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
+#include "support/TraySuivi.h"
 #include "support/XEcran.h"
 #include "support/XWindows.h"
 
@@ -54,6 +57,20 @@ template <typename F> bool eventually(F check)
     return QTest::qWaitFor(check, attente);
 }
 
+// The colour of the docked icon, read in its upper part (a balloon hangs below it); empty
+// until it is docked and painted.
+QString iconColour()
+{
+    const XWindow icon = trayIcon();
+    if (icon.id.isEmpty())
+        return QString();
+    const QRect upper(icon.geometry.topLeft(),
+                      QSize(icon.geometry.width(), icon.geometry.height() * 2 / 5));
+    int coloured = 0;
+    const QString shown = dominantFamily(screenshot(), upper, &coloured);
+    return coloured >= 20 ? shown : QString();
+}
+
 void writeFile(const QString& path, const QByteArray& content)
 {
     QFile f(path);
@@ -72,7 +89,8 @@ private:
 
     // The program in the test's folder; `env` adds (or, with an empty value, removes)
     // variables; `apart` keeps the standard error apart from the standard output.
-    void startProgram(const QMap<QString, QString>& env = {}, bool apart = false)
+    void startProgram(const QMap<QString, QString>& env = {}, bool apart = false,
+                      const QStringList& arguments = {})
     {
         const QString binary = qEnvironmentVariable("ORVANE_BINARY");
         QVERIFY2(QFile::exists(binary), qPrintable(binary));
@@ -88,7 +106,7 @@ private:
                 e.insert(it.key(), it.value());
         }
         program->setProcessEnvironment(e);
-        program->start(binary, {});
+        program->start(binary, arguments);
         QVERIFY(program->waitForStarted(attente));
     }
 
@@ -229,18 +247,7 @@ private slots:
                   "312 240 355 198 398 236\n");
         startProgram();
         QString shown;
-        QVERIFY2(eventually([&] {
-                     const XWindow icon = trayIcon();
-                     if (icon.id.isEmpty())
-                         return false;
-                     int coloured = 0;
-                     shown = dominantFamily(
-                         screenshot(),
-                         QRect(icon.geometry.topLeft(),
-                               QSize(icon.geometry.width(), icon.geometry.height() * 2 / 5)),
-                         &coloured);
-                     return coloured >= 20;
-                 }),
+        QVERIFY2(eventually([&] { return !(shown = iconColour()).isEmpty(); }),
                  "no coloured icon in the tray");
         QCOMPARE(shown, QStringLiteral("bleue"));
         program->kill();
@@ -299,6 +306,69 @@ private slots:
         program.reset();
     }
 
+    // A left click on the docked icon starts and stops tracking once both calibrations exist
+    // and opens the calibration otherwise; a middle click opens the live view.
+    void clicksOnTheIcon()
+    {
+        // No LEDs in view: tracking runs but leaves the pointer where the clicks put it.
+        const QString clip = dir->filePath(QStringLiteral("sombre.avi"));
+        QVERIFY(
+            OrvTest::ecritClip(clip, 1500, 25.0, [](int) { return OrvTest::darkFrame(160, 120); }));
+        writeFile(QDir(dir->path()).filePath(Fichiers::couleurs()), OrvTest::couleursDiodes());
+        writeFile(QDir(dir->path()).filePath(Fichiers::mouvement()), OrvTest::mouvementDiodes());
+        startProgram({}, false, {QStringLiteral("--camera"), clip});
+        QString shown;
+        QVERIFY2(eventually([&] { return (shown = iconColour()) == QLatin1String("bleue"); }),
+                 qPrintable(shown));
+
+        const auto click = [](const char* button) {
+            // Two clicks within Qt's double-click interval would make a double click.
+            QTest::qWait(2 * QApplication::doubleClickInterval());
+            // No --sync: from the second click on the pointer is already there and would never
+            // be seen to move.
+            const XWindow icon = trayIcon();
+            runTool("xdotool", {"mousemove", QString::number(icon.geometry.center().x()),
+                                QString::number(icon.geometry.center().y()), "click", button});
+        };
+        click("1");
+        QVERIFY2(eventually([&] { return (shown = iconColour()) == QLatin1String("verte"); }),
+                 qPrintable(shown));
+        QVERIFY2(eventually([&] { return program->readAll().contains("Resolution Webcam"); }),
+                 "the click started no run");
+        click("1");
+        QVERIFY2(eventually([&] { return (shown = iconColour()) == QLatin1String("bleue"); }),
+                 qPrintable(shown));
+
+        const auto shownWindow = [](const char* title) {
+            return !runTool("xdotool", {"search", "--onlyvisible", "--name", title})
+                        .trimmed()
+                        .isEmpty();
+        };
+        QVERIFY(!shownWindow("aper.*u du suivi"));
+        click("2");
+        QVERIFY2(eventually([&] { return shownWindow("aper.*u du suivi"); }),
+                 "the middle click opened no live view");
+        program->kill();
+        QVERIFY(program->waitForFinished(attente));
+        program.reset();
+
+        // Without the movement calibration the left click opens the wizard instead.
+        QVERIFY(QFile::remove(QDir(dir->path()).filePath(Fichiers::mouvement())));
+        startProgram();
+        QVERIFY2(eventually([&] { return (shown = iconColour()) == QLatin1String("jaune"); }),
+                 qPrintable(shown));
+        QVERIFY(!shownWindow("^Calibrage$"));
+        click("1");
+        QVERIFY2(eventually([&] { return shownWindow("^Calibrage$"); }),
+                 "the left click opened no calibration window");
+        checkNoTracking();
+        program->kill();
+        QVERIFY(program->waitForFinished(attente));
+        program.reset();
+        // Off the icon: the other tests move there with --sync, which waits for a movement.
+        runTool("xdotool", {"mousemove", "--sync", "600", "600"});
+    }
+
     void iconColourFollowsTheFiles_data()
     {
         QTest::addColumn<bool>("colour");
@@ -331,16 +401,7 @@ private slots:
         // Once the icon is docked and painted, its colour is read in its upper part: the
         // balloon hangs below it.
         QString shown;
-        const bool painted = eventually([&] {
-            const XWindow icon = trayIcon();
-            if (icon.id.isEmpty())
-                return false;
-            const QRect upper(icon.geometry.topLeft(),
-                              QSize(icon.geometry.width(), icon.geometry.height() * 2 / 5));
-            int coloured = 0;
-            shown = dominantFamily(screenshot(), upper, &coloured);
-            return coloured >= 20;
-        });
+        const bool painted = eventually([&] { return !(shown = iconColour()).isEmpty(); });
         QVERIFY2(painted, "no coloured icon in the tray");
         QCOMPARE(shown, expected);
     }
