@@ -53,6 +53,12 @@ constexpr double FREQUENCE_DERIVEE_ADAPTATIF = 1.0;
 // view) starts the filter again from where the hand is, in ms.
 constexpr long long REPRISE_ADAPTATIF_MS = 500;
 
+// uinput events: the least time between two button events of the virtual device, in ms.
+// libinput merges a release and a press of one button closer than its debounce time (25 ms);
+// measured with libinput itself (vm_libinput), this is the shortest gap that keeps both clicks
+// of a double click.
+constexpr int ECART_BOUTONS_UINPUT_MS = 30;
+
 // Tray: how long a balloon message shows, in ms.
 constexpr int DUREE_BULLE_MS = 5000;
 // Tray: how long a balloon waits for the tray host to dock the icon, in ms. Some trays
