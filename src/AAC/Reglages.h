@@ -54,9 +54,9 @@ constexpr double FREQUENCE_DERIVEE_ADAPTATIF = 1.0;
 constexpr long long REPRISE_ADAPTATIF_MS = 500;
 
 // uinput events: the least time between two button events of the virtual device, in ms.
-// libinput merges a release and a press of one button closer than its debounce time (25 ms);
-// measured with libinput itself (vm_libinput), this is the shortest gap that keeps both clicks
-// of a double click.
+// libinput merges a release and a press of one button closer than its debounce time (25 ms).
+// Measured with libinput itself (vm_libinput): 0 to 20 ms apart, one click; 25 ms and more,
+// two. 25 ms is that time exactly, so the gap leaves a few ms over it.
 constexpr int ECART_BOUTONS_UINPUT_MS = 30;
 
 // Tray: how long a balloon message shows, in ms.
