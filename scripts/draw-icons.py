@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws Orvane's icons: a round glossy button of one colour with a white open hand.
 
 The five tray icons carry, besides their colour, a mark of their own in a dark badge (a cross
