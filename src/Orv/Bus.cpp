@@ -103,7 +103,7 @@ int appelleInstance(const QDBusConnection& bus, const QString& methode)
     };
     if (!bus.isConnected())
         return echec(QCoreApplication::translate(
-            "Bus", "orvane : Orvane n'est pas lancé (aucun bus de session ne répond)."));
+            "Orv::Bus", "orvane : Orvane n'est pas lancé (aucun bus de session ne répond)."));
     QDBusMessage appel = QDBusMessage::createMethodCall(
         QString::fromLatin1(NomsBus::service), QString::fromLatin1(NomsBus::objet),
         QString::fromLatin1(NomsBus::interface), methode);
@@ -116,9 +116,9 @@ int appelleInstance(const QDBusConnection& bus, const QString& methode)
         return echec(QStringLiteral("orvane : ") + reponse.errorMessage());
     const QDBusError::ErrorType type = QDBusError(reponse).type();
     if (type == QDBusError::NoReply || type == QDBusError::Timeout)
-        return echec(
-            QCoreApplication::translate("Bus", "orvane : Orvane est lancé mais ne répond pas."));
-    return echec(QCoreApplication::translate("Bus", "orvane : Orvane n'est pas lancé."));
+        return echec(QCoreApplication::translate("Orv::Bus",
+                                                 "orvane : Orvane est lancé mais ne répond pas."));
+    return echec(QCoreApplication::translate("Orv::Bus", "orvane : Orvane n'est pas lancé."));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/Donnees.h"
 
 #include "Orv/Affichage.h"
@@ -51,7 +52,9 @@ bool creeDossier(const QString& chemin, QString* erreur)
     if (QDir().mkpath(chemin) && QFileInfo(chemin).isDir())
         return true;
     if (erreur)
-        *erreur = QString::fromUtf8("Le dossier « %1 » n'a pas pu être créé.").arg(chemin);
+        *erreur =
+            QCoreApplication::translate("Orv::Donnees", "Le dossier « %1 » n'a pas pu être créé.")
+                .arg(chemin);
     return false;
 }
 
@@ -72,12 +75,13 @@ int prepareDonnees(const Options& options, Instance& instance)
     switch (instance.prend()) {
     case Instance::DEJA_LANCEE:
         signale(QMessageBox::Information,
-                QString::fromUtf8("Orvane est déjà lancé : son icône se trouve dans la zone de "
-                                  "notification."));
+                QCoreApplication::translate(
+                    "Orv::Donnees", "Orvane est déjà lancé : son icône se trouve dans la zone de "
+                                    "notification."));
         return 0;
     case Instance::SANS_REPONSE:
         signale(QMessageBox::Critical,
-                QCoreApplication::translate("Donnees",
+                QCoreApplication::translate("Orv::Donnees",
                                             "Un autre programme détient le nom d'Orvane sur le "
                                             "bus de session mais ne répond pas : Orvane ne "
                                             "peut pas démarrer."));
@@ -87,7 +91,7 @@ int prepareDonnees(const Options& options, Instance& instance)
     }
     if (!instance.avertissement().isEmpty())
         std::fprintf(stderr, "%s\n",
-                     QCoreApplication::translate("Donnees",
+                     QCoreApplication::translate("Orv::Donnees",
                                                  "Orvane : le verrou %1 n'a pas pu être pris "
                                                  "(%2) : une seconde instance ne serait pas "
                                                  "reconnue.")
@@ -128,15 +132,15 @@ bool Donnees::choisitRacine(const QString& demande, const QString& courant, QStr
         choix = dossierUtilisateur();
         if (choix.isEmpty()) {
             if (erreur)
-                *erreur =
-                    QCoreApplication::translate("Donnees", "Orvane ne sait pas où garder son "
-                                                           "calibrage : HOME n'est pas défini. "
-                                                           "Lancez-le avec --data-dir DOSSIER.");
+                *erreur = QCoreApplication::translate("Orv::Donnees",
+                                                      "Orvane ne sait pas où garder son "
+                                                      "calibrage : HOME n'est pas défini. "
+                                                      "Lancez-le avec --data-dir DOSSIER.");
             return false;
         }
         if (!creeDossier(QDir(choix).filePath(QStringLiteral("calibrage")), nullptr)) {
             if (erreur)
-                *erreur = QCoreApplication::translate("Donnees",
+                *erreur = QCoreApplication::translate("Orv::Donnees",
                                                       "Orvane ne peut pas créer son dossier de "
                                                       "données « %1 ». Lancez-le avec "
                                                       "--data-dir DOSSIER.")
@@ -173,7 +177,8 @@ bool Donnees::setAutostart(bool actif, const QString& racine, QString* erreur)
         if (!QFileInfo::exists(chemin) || QFile::remove(chemin))
             return true;
         if (erreur)
-            *erreur = QString::fromUtf8("Le lancement automatique n'a pas pu être retiré (%1).")
+            *erreur = QCoreApplication::translate(
+                          "Orv::Donnees", "Le lancement automatique n'a pas pu être retiré (%1).")
                           .arg(chemin);
         return false;
     }
@@ -203,7 +208,8 @@ bool Donnees::setAutostart(bool actif, const QString& racine, QString* erreur)
         fichier.commit())
         return true;
     if (erreur)
-        *erreur = QString::fromUtf8("Le lancement automatique n'a pas pu être enregistré (%1).")
+        *erreur = QCoreApplication::translate(
+                      "Orv::Donnees", "Le lancement automatique n'a pas pu être enregistré (%1).")
                       .arg(chemin);
     return false;
 }

@@ -74,7 +74,7 @@ Instance::Issue Instance::prendVerrou()
     cheminVerrou = cheminDuVerrou();
     if (cheminVerrou.isEmpty()) {
         probleme = QCoreApplication::translate(
-            "Instance", "aucun dossier d'exécution ($XDG_RUNTIME_DIR) n'est utilisable");
+            "Orv::Instance", "aucun dossier d'exécution ($XDG_RUNTIME_DIR) n'est utilisable");
         return SEULE;
     }
     // Never follows a link, never passed on to the programs it starts (a browser for the
@@ -89,7 +89,7 @@ Instance::Issue Instance::prendVerrou()
     if (::fstat(descripteur, &etat) != 0 || !S_ISREG(etat.st_mode)) {
         ::close(descripteur);
         descripteur = -1;
-        probleme = QCoreApplication::translate("Instance", "ce n'est pas un fichier");
+        probleme = QCoreApplication::translate("Orv::Instance", "ce n'est pas un fichier");
         return SEULE;
     }
     if (::flock(descripteur, LOCK_EX | LOCK_NB) == 0) {
