@@ -104,7 +104,10 @@ private slots:
         QAction* startStop = tray.findChild<QAction*>(QStringLiteral("startStopAction"));
         QTRY_VERIFY_WITH_TIMEOUT(startStop->isEnabled(), attente);
 
-        tray.montreApercu();
+        // Opened from its menu entry, after "&Calibrage".
+        QAction* entree = tray.findChild<QAction*>(QStringLiteral("apercuAction"));
+        QVERIFY(entree);
+        entree->trigger();
         Orv::ApercuSuivi* f = fenetre();
         QVERIFY(f);
         QVERIFY(QTest::qWaitForWindowExposed(f, attente));

@@ -355,30 +355,33 @@ private slots:
         QMenu* menu = tray.contextMenu();
         QVERIFY(menu);
         const QList<QAction*> entries = menu->actions();
-        // The four entries and the camera's submenu, then the autostart entry between "&Aide"
-        // and "&Quitter".
-        QCOMPARE(entries.size(), 10);
+        // The four entries, the live view's and the camera's submenu, then the autostart entry
+        // between "&Aide" and "&Quitter".
+        QCOMPARE(entries.size(), 11);
         QCOMPARE(entries[0], action(tray, "startStopAction"));
         QCOMPARE(entries[2], action(tray, "calibrateAction"));
-        QCOMPARE(entries[3], webcamEntry(tray));
-        QCOMPARE(entries[5], action(tray, "helpAction"));
-        QCOMPARE(entries[7], action(tray, "autostartAction"));
-        QCOMPARE(entries[9], action(tray, "quitAction"));
-        for (int i : {1, 4, 6, 8})
+        QCOMPARE(entries[3], action(tray, "apercuAction"));
+        QCOMPARE(entries[4], webcamEntry(tray));
+        QCOMPARE(entries[6], action(tray, "helpAction"));
+        QCOMPARE(entries[8], action(tray, "autostartAction"));
+        QCOMPARE(entries[10], action(tray, "quitAction"));
+        for (int i : {1, 5, 7, 9})
             QVERIFY(entries[i]->isSeparator());
 
         QCOMPARE(entries[2]->text(), QStringLiteral("&Calibrage"));
-        QVERIFY(entries[3]->menu() != nullptr);
-        QCOMPARE(entries[3]->text(), QStringLiteral("Webcam"));
-        QCOMPARE(entries[5]->text(), QStringLiteral("&Aide"));
-        QCOMPARE(entries[7]->text(), QString::fromUtf8("Lancer à l'ouverture de session"));
-        QCOMPARE(entries[9]->text(), QStringLiteral("&Quitter"));
+        QCOMPARE(entries[3]->text(), QString::fromUtf8("Aperçu du suivi"));
+        QVERIFY(entries[3]->isEnabled());
+        QVERIFY(entries[4]->menu() != nullptr);
+        QCOMPARE(entries[4]->text(), QStringLiteral("Webcam"));
+        QCOMPARE(entries[6]->text(), QStringLiteral("&Aide"));
+        QCOMPARE(entries[8]->text(), QString::fromUtf8("Lancer à l'ouverture de session"));
+        QCOMPARE(entries[10]->text(), QStringLiteral("&Quitter"));
         QCOMPARE(nomIcone(entries[0]->icon()), bleue);
         QCOMPARE(nomIcone(entries[2]->icon()), mauve);
-        QCOMPARE(nomIcone(entries[5]->icon()), jaune);
-        QCOMPARE(nomIcone(entries[9]->icon()), rouge);
-        QVERIFY(entries[7]->isCheckable());
-        QVERIFY(entries[7]->icon().isNull());
+        QCOMPARE(nomIcone(entries[6]->icon()), jaune);
+        QCOMPARE(nomIcone(entries[10]->icon()), rouge);
+        QVERIFY(entries[8]->isCheckable());
+        QVERIFY(entries[8]->icon().isNull());
         QVERIFY(tray.isVisible());
         checkState(tray, sansTexte, false, true, true, rouge);
     }

@@ -266,6 +266,11 @@ void Tray::createMenuIcon()
     trayMenu->addAction(startStopAction);
     trayMenu->addSeparator();
     trayMenu->addAction(calibrateAction);
+    // Whatever the state: stopped, the view says so and offers to start.
+    apercuAction = new QAction(tr("Aperçu du suivi"), this);
+    apercuAction->setObjectName(QStringLiteral("apercuAction"));
+    connect(apercuAction, &QAction::triggered, this, &Tray::montreApercu);
+    trayMenu->addAction(apercuAction);
     // The camera is chosen when it may be opened anew, as calibration is.
     webcamMenu = new MenuWebcam(trayMenu);
     trayMenu->addMenu(webcamMenu);

@@ -114,6 +114,7 @@ private:
 
     QAction* startStopAction;
     QAction* calibrateAction;
+    QAction* apercuAction;
     QAction* helpAction;
     QAction* quitAction;
     QAction* autostartAction;

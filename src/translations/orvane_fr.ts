@@ -527,6 +527,10 @@ Les événements de la souris :
         <source> ; clic du milieu : aperçu du suivi</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Aperçu du suivi</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UIKep</name>

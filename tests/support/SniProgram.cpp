@@ -127,6 +127,8 @@ QStringList menuOf(const QString& startLabel, bool startEnabled, const QString& 
     };
     return {line(startLabel, startEnabled, startIcon), QStringLiteral("-"),
             line(QStringLiteral("_Calibrage"), calibrateEnabled, QStringLiteral("mauve")),
+            // The live view can always be opened; stopped, it says so.
+            line(QString::fromUtf8("Aperçu du suivi"), true, QStringLiteral("(aucune)")),
             // The camera is chosen whenever calibration may be opened.
             line(QStringLiteral("Webcam"), calibrateEnabled, QStringLiteral("(aucune)")),
             QStringLiteral("-"),
