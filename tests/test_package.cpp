@@ -163,7 +163,8 @@ private slots:
              {"build", racineConstruction, source, produits},
              60},
             {"fresh root with the package installed",
-             QStringList{"make", racine, cache, deb} +
+             // apt-utils: autopkgtest serves the .deb to the root's apt with apt-ftparchive.
+             QStringList{"make", racine, cache, deb, "apt-utils"} +
                  dependancesDesEssais(lit(source + "/debian/tests/control")),
              25},
         };
@@ -250,17 +251,15 @@ private slots:
     // package in the fresh root, with the chroot runner.
     void autopkgtest()
     {
-        const QString arbre = fichierConstruit("source");
-        QDir(arbre).removeRecursively();
+        // The tree the package was built from, as dpkg-buildpackage left it: autopkgtest takes
+        // the tests from it and the package from the .deb.
+        const QString arbre =
+            QDir::current().absoluteFilePath("package-build-root/build/orvane-" + versionAttendue);
+        QVERIFY2(QFileInfo::exists(arbre + "/debian/files"), qPrintable(arbre + " was not built"));
         QByteArray texte;
-        QVERIFY2(execute("dpkg-source",
-                         {"-x", fichierConstruit("orvane_" + versionAttendue + ".dsc"), arbre}, 5,
-                         &texte),
-                 texte.constData());
-        const bool reussi = execute(script,
-                                    {"mounted", racine, "autopkgtest", "--no-built-binaries", deb,
-                                     arbre + "/", "--", "chroot", racine},
-                                    20, &texte);
+        const bool reussi = execute(
+            script, {"mounted", racine, "autopkgtest", deb, arbre + "/", "--", "chroot", racine},
+            20, &texte);
         qInfo("%s", texte.right(4000).constData());
         QVERIFY2(reussi, texte.right(6000).constData());
         // The summary: one line per test, each of them passed.
