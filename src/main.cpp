@@ -34,6 +34,8 @@ int main(int argc, char** argv)
     // Where QSettings keeps the user's choices: ~/.config/Orvane/orvane.conf.
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
     QCoreApplication::setApplicationName(QStringLiteral("orvane"));
+    // The menu entry's id: Wayland compositors and panels match the windows to it (app_id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvane.orvane"));
     // The program lives in the tray: closing the calibration window or a balloon must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Before the tray: a signal that comes while the no-tray box is up still ends the process.

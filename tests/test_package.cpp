@@ -222,11 +222,10 @@ private slots:
         const QString changes = QDir(produits).entryList({"*.changes"}).value(0);
         QVERIFY(!changes.isEmpty());
         QByteArray texte;
-        const bool propre =
-            execute("lintian",
-                    {"--fail-on", "error,warning", "--display-level", ">=info", "--show-overrides",
-                     "--tag-display-limit", "0", fichierConstruit(changes)},
-                    20, &texte);
+        const bool propre = execute("lintian",
+                                    {"--fail-on", "error,warning", "--display-level", ">=info",
+                                     "--tag-display-limit", "0", fichierConstruit(changes)},
+                                    20, &texte);
         qInfo("%s", texte.constData());
         QVERIFY2(propre, texte.constData());
         // Lintian reads the source package through the .changes that names it.
