@@ -20,6 +20,7 @@
 #include <QProcess>
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <memory>
@@ -331,6 +332,85 @@ private slots:
                 racine + QStringLiteral("/usr/share/icons/hicolor/%1x%1/apps/orvane.png").arg(t);
             QCOMPARE(QImage(chemin).size(), QSize(t, t));
         }
+    }
+
+    // DEB_BUILD_OPTIONS=nocheck leaves out the check at build time: run where nothing was
+    // built, the check fails, and nocheck (alone or among other options) skips it.
+    void sansVerification_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<bool>("reussit");
+        QTest::newRow("check") << "" << false;
+        QTest::newRow("other options") << "parallel=2" << false;
+        QTest::newRow("nocheck") << "nocheck" << true;
+        QTest::newRow("nocheck among others") << "parallel=2 nocheck" << true;
+    }
+
+    void sansVerification()
+    {
+        QFETCH(QString, options);
+        QFETCH(bool, reussit);
+        QTemporaryDir vide;
+        QVERIFY(vide.isValid());
+        QByteArray texte;
+        const bool fait = execute("sh",
+                                  {"-c", "cd \"$1\" && make -s -f \"$2\" override_dh_auto_test",
+                                   "sh", vide.path(), source + "/debian/rules"},
+                                  2, &texte, {"DEB_BUILD_OPTIONS=" + options});
+        QVERIFY2(fait == reussit, texte.constData());
+    }
+
+    // What the postinst does, in the root where it was installed: with a running udev
+    // (/run/udev) at configure time, it loads uinput, reloads the rules and applies them to
+    // /dev/uinput; with none, or on any other call, it does nothing. The root has no udev nor
+    // kernel of its own: modprobe and udevadm there are stand-ins that write down their
+    // arguments.
+    void postinst_data()
+    {
+        QTest::addColumn<bool>("udev");
+        QTest::addColumn<QString>("appel");
+        QTest::addColumn<QString>("attendu");
+
+        const QString charge = "modprobe uinput\n"
+                               "udevadm control --reload-rules\n"
+                               "udevadm trigger --action=change --subsystem-match=misc "
+                               "--sysname-match=uinput\n";
+        QTest::newRow("installed, udev running") << true << "configure" << charge;
+        QTest::newRow("installed, no udev") << false << "configure"
+                                            << "";
+        QTest::newRow("upgrade undone") << true << "abort-upgrade"
+                                        << "";
+    }
+
+    void postinst()
+    {
+        QFETCH(bool, udev);
+        QFETCH(QString, appel);
+        QFETCH(QString, attendu);
+
+        const QString journal = racine + "/tmp/appels";
+        const QString bin = racine + "/tmp/postinst-bin";
+        QFile::remove(journal);
+        QVERIFY(QDir().mkpath(bin));
+        for (const QString& outil : {QStringLiteral("modprobe"), QStringLiteral("udevadm")}) {
+            QFile f(bin + "/" + outil);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("#!/bin/sh\necho \"$(basename \"$0\") $*\" >> /tmp/appels\n");
+            f.close();
+            QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+        }
+        QDir udevDir(racine + "/run/udev");
+        QVERIFY(udev ? udevDir.mkpath(".") : udevDir.removeRecursively());
+
+        int code = -1;
+        const QByteArray texte =
+            dansLaRacine("0:0",
+                         {"env", "-i", "PATH=/tmp/postinst-bin:/usr/sbin:/usr/bin:/sbin:/bin", "sh",
+                          "/var/lib/dpkg/info/orvane.postinst", appel},
+                         &code);
+        udevDir.removeRecursively();
+        QVERIFY2(code == 0, texte.constData());
+        QCOMPARE(QString::fromUtf8(lit(journal)), attendu);
     }
 
     void version()
