@@ -47,9 +47,16 @@ void Controller::run()
     }
 }
 
+void Controller::setRelacheSansDel(int secondes, const EE::Clock* clock)
+{
+    relache = EE::RelacheSansDel(secondes, clock);
+}
+
 void Controller::handle_case()
 {
     const int n = analyzer->getPoints();
+    if (relache.tick(n, EE::Etat::_LeftDown || EE::Etat::_RightDown))
+        EE::Etat::relacheBoutons();
     if (n < 1 || n > 3)
         return;
     recuperePoints();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AAC/EE/Relache.h"
 #include "Kep/EtatThread.h"
 
 #include <QThread>
@@ -35,6 +36,10 @@ public:
     // Copies the radii from the analyzer; run() does it first.
     void chargeRayons();
 
+    // Seconds without any LED in view after which a held button is released (0: never), timed
+    // on `clock` (null: the system clock). Set before the thread starts.
+    void setRelacheSansDel(int secondes, const AAC::EE::Clock* clock = nullptr);
+
     // The state the latest tick with one to three LEDs selected.
     AAC::EE::Etat* getEtat() const { return etat; }
 
@@ -46,6 +51,7 @@ private:
     double rayons[3] = {0.0, 0.0, 0.0};
     QVector<cv::Point> points;
     AAC::Analyzer* analyzer;
+    AAC::EE::RelacheSansDel relache;
     Kep::Tools::EtatThread state{Kep::Tools::ARRET};
 };
 

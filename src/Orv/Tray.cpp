@@ -10,6 +10,7 @@
 #include "Orv/MenuWebcam.h"
 #include "Orv/Tools.h"
 #include "UI/UIKep.h"
+#include "UI/UIReglages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -233,6 +234,27 @@ void Tray::createActions()
     connect(quitAction, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit);
 
     createAutostartAction();
+    createReglagesAction();
+}
+
+void Tray::createReglagesAction()
+{
+    reglagesAction = new QAction(tr("&Réglages"), this);
+    reglagesAction->setObjectName(QStringLiteral("reglagesAction"));
+    connect(reglagesAction, &QAction::triggered, this, &Tray::reglages);
+}
+
+void Tray::reglages()
+{
+    if (reglagesWindow) {
+        reglagesWindow->raise();
+        reglagesWindow->activateWindow();
+        return;
+    }
+    reglagesWindow = new UIReglages();
+    reglagesWindow->setAttribute(Qt::WA_DeleteOnClose);
+    reglagesWindow->setSuiviEnCours(running);
+    reglagesWindow->show();
 }
 
 void Tray::createAutostartAction()
@@ -256,6 +278,9 @@ void Tray::createMenuIcon()
     trayMenu->addMenu(webcamMenu);
     connect(calibrateAction, &QAction::enabledChanged, webcamMenu->menuAction(),
             &QAction::setEnabled);
+    // The settings are changed when a run may start anew, as the camera is chosen.
+    trayMenu->addAction(reglagesAction);
+    connect(calibrateAction, &QAction::enabledChanged, reglagesAction, &QAction::setEnabled);
     trayMenu->addSeparator();
     trayMenu->addAction(helpAction);
     trayMenu->addSeparator();
@@ -389,6 +414,7 @@ void Tray::libere()
     acquisition = nullptr;
     delete calibrationWindow;
     calibrationWindow = nullptr;
+    delete reglagesWindow;
 }
 
 // Shows why the mouse events cannot be posted, if they cannot; true then.
@@ -462,6 +488,9 @@ void Tray::autostart(bool actif)
 void Tray::montreEtat(const QString& etat)
 {
     setToolTip(QString::fromUtf8("Orvane — ") + etat);
+    // A dialog left open across a start says that its changes wait for the next one.
+    if (reglagesWindow)
+        reglagesWindow->setSuiviEnCours(running);
 }
 
 void Tray::iconActivated(QSystemTrayIcon::ActivationReason) {}
