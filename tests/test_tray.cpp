@@ -23,6 +23,7 @@
 #include "Orv/Tools.h"
 #include "Orv/Tray.h"
 #include "UI/UIKep.h"
+#include "UI/UIReglages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -710,6 +711,48 @@ private slots:
         checkState(tray, ready ? QStringLiteral("&Start") : sansTexte, ready, true, true, icon);
         QCOMPARE(tray.messages.size(), 1);
         checkBalloon(tray, message, QSystemTrayIcon::MessageIcon(kind));
+    }
+
+    // "&Réglages" opens one settings dialog; left open across a start, it says that changes
+    // wait for the next one; closed, it is gone.
+    void settingsEntryOpensTheDialog()
+    {
+        setFiles(true, true);
+        auto log = std::make_shared<CameraLog>();
+        OrvTest::CameraScope scope(cameraFactory(log));
+        TrayObserve tray;
+        tray.start();
+        QAction* reglages = action(tray, "reglagesAction");
+        QAction* startStop = action(tray, "startStopAction");
+        QVERIFY(reglages && reglages->isEnabled());
+        const auto ouverts = [] {
+            QList<UIReglages*> out;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<UIReglages*>(w); d && d->isVisible())
+                    out << d;
+            return out;
+        };
+        reglages->trigger();
+        QCOMPARE(ouverts().size(), 1);
+        QPointer<UIReglages> dialogue = ouverts().first();
+        QCOMPARE(dialogue->windowTitle(), QString::fromUtf8("Orvane — réglages"));
+        QVERIFY(!dialogue->labelSuiviEnCours->isVisible());
+        reglages->trigger();
+        QCOMPARE(ouverts(), QList<UIReglages*>{dialogue.data()});
+
+        startStop->trigger();
+        QVERIFY(!reglages->isEnabled());
+        QVERIFY(dialogue->labelSuiviEnCours->isVisible());
+        QVERIFY(dialogue->labelSuiviEnCours->text().contains(QStringLiteral("prochain Start")));
+        QTRY_VERIFY_WITH_TIMEOUT(log->reads.load() >= 3, attente);
+        startStop->trigger();
+        QVERIFY(reglages->isEnabled());
+        QVERIFY(!dialogue->labelSuiviEnCours->isVisible());
+
+        dialogue->boutons->button(QDialogButtonBox::Ok)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialogue.isNull(), attente);
+        QCOMPARE(ouverts().size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(log->releases.load(), 1, attente);
     }
 
     void startStopStart()
