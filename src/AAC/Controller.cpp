@@ -8,7 +8,11 @@
 
 namespace AAC {
 
-Controller::Controller(AAC::Analyzer* a) : QThread(nullptr), analyzer(a) {}
+Controller::Controller(AAC::Analyzer* a, const ParametresSuivi& p)
+    : QThread(nullptr), analyzer(a), relache(p.relacheSansDelS), parametres(p),
+      filtre(EE::creeFiltre(p))
+{
+}
 
 Controller::~Controller() {}
 
@@ -72,6 +76,13 @@ void Controller::handle_case()
 void Controller::recuperePoints()
 {
     points = analyzer->getListePoints();
+    numeroImage = analyzer->getNumeroImage();
+    tempsImage = analyzer->getTempsImage();
+}
+
+cv::Point Controller::lisse(const cv::Point& centre)
+{
+    return filtre->lisse(EE::Echantillon{centre, numeroImage, tempsImage});
 }
 
 double Controller::getRayonGauche() const

@@ -47,7 +47,7 @@ public:
     static const QString RELACHE;    // s without any LED before a held button is released
 
     // The adaptive filter's speed coefficient a run uses when the setting is left alone.
-    static constexpr double REACTIVITE_DEFAUT = 0.002;
+    static constexpr double REACTIVITE_DEFAUT = AAC::Reglages::REACTIVITE_ADAPTATIF;
 
     static const QVector<Parametre>& table();
     // The declaration of `cle`; null when there is none.

@@ -8,6 +8,7 @@
 #include "Orv/Guide.h"
 #include "Orv/Icones.h"
 #include "Orv/MenuWebcam.h"
+#include "Orv/Parametres.h"
 #include "Orv/Tools.h"
 #include "UI/UIKep.h"
 #include "UI/UIReglages.h"
@@ -333,7 +334,8 @@ void Tray::montreArret()
 
 void Tray::lance()
 {
-    acquisition = new AAC::Acquisition();
+    // The settings are read once, here: a change applies from the next start.
+    acquisition = new AAC::Acquisition(Parametres::suivi());
     const quint64 numero = ++numeroSuivi;
     // Both come from the capture thread, queued, in this order; the run's number tells word
     // from a run that was deleted meanwhile.
