@@ -105,7 +105,7 @@ double UIReglages::coefficientReactivite(int position) const
     // The default's own position gives the default itself, not a rounding of it.
     if (position == positionReactivite(p->defaut.toDouble()))
         return p->defaut.toDouble();
-    return p->min * std::pow(p->max / p->min, position / 100.0);
+    return qBound(p->min, p->min * std::pow(p->max / p->min, position / 100.0), p->max);
 }
 
 void UIReglages::chargeSuivi()
