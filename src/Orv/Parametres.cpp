@@ -21,7 +21,7 @@ const QString Parametres::DELAI_CLIC = QStringLiteral("suivi/delaiClic");
 const QString Parametres::RELACHE = QStringLiteral("suivi/relacheSansDel");
 
 namespace {
-QString tr(const char* texte)
+QString traduit(const char* texte)
 {
     return QCoreApplication::translate("Orv::Parametres", texte);
 }
@@ -92,14 +92,22 @@ const QVector<Parametre>& Parametres::table()
     using G = Parametre::Genre;
     // Built on first use, once an application may have installed its translators.
     static const QVector<Parametre> t = {
-        {SOURCE, G::TEXTE, QString(), 0, 0, {}, tr("Webcam"), QString()},
+        {SOURCE,
+         G::TEXTE,
+         QString(),
+         0,
+         0,
+         {},
+         traduit(QT_TRANSLATE_NOOP("Orv::Parametres", "Webcam")),
+         QString()},
         {CHAMP,
          G::ENTIER,
          int(std::lround(AAC::Reglages::CHAMP_UTILE * 100)),
          30,
          100,
          {},
-         tr("Sensibilité (part de l'image qui couvre l'écran)"),
+         traduit(QT_TRANSLATE_NOOP("Orv::Parametres",
+                                   "Sensibilité (part de l'image qui couvre l'écran)")),
          QStringLiteral("%")},
         {LISSAGE,
          G::CHOIX,
@@ -107,7 +115,7 @@ const QVector<Parametre>& Parametres::table()
          0,
          0,
          {QStringLiteral("moyenne"), QStringLiteral("adaptatif")},
-         tr("Lissage du pointeur"),
+         traduit(QT_TRANSLATE_NOOP("Orv::Parametres", "Lissage du pointeur")),
          QString()},
         {REACTIVITE,
          G::REEL,
@@ -115,16 +123,23 @@ const QVector<Parametre>& Parametres::table()
          0.0002,
          0.02,
          {},
-         tr("Réactivité du lissage adaptatif"),
+         traduit(QT_TRANSLATE_NOOP("Orv::Parametres", "Réactivité du lissage adaptatif")),
          QString()},
-        {ECRAN, G::TEXTE, QString(), 0, 0, {}, tr("Écran piloté"), QString()},
+        {ECRAN,
+         G::TEXTE,
+         QString(),
+         0,
+         0,
+         {},
+         traduit(QT_TRANSLATE_NOOP("Orv::Parametres", "Écran piloté")),
+         QString()},
         {DELAI_CLIC,
          G::ENTIER,
          int(AAC::Reglages::DELAI_CLIC_MS),
          500,
          3000,
          {},
-         tr("Délai avant un glisser"),
+         traduit(QT_TRANSLATE_NOOP("Orv::Parametres", "Délai avant un glisser")),
          QStringLiteral("ms")},
         {RELACHE,
          G::ENTIER,
@@ -132,7 +147,7 @@ const QVector<Parametre>& Parametres::table()
          0,
          60,
          {},
-         tr("Relâcher le bouton sans DEL visible après"),
+         traduit(QT_TRANSLATE_NOOP("Orv::Parametres", "Relâcher le bouton sans DEL visible après")),
          QStringLiteral("s")},
     };
     return t;
