@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kep {
@@ -79,25 +80,28 @@ Controles::Controles(const QString& chemin, const QString& dev)
 {
     if (chemin.isEmpty())
         return;
-    fd = ::open(QFile::encodeName(chemin).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    // The source comes from the command line or the settings file: only a V4L2 device is
+    // kept open, never a terminal that would become ours or anything that is not a device.
+    fd = ::open(QFile::encodeName(chemin).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return;
+    struct stat st {};
     v4l2_capability cap{};
-    if (appel(fd, VIDIOC_QUERYCAP, &cap) < 0) {
+    if (::fstat(fd, &st) < 0 || !S_ISCHR(st.st_mode) || appel(fd, VIDIOC_QUERYCAP, &cap) < 0) {
         ::close(fd);
         fd = -1;
         return;
     }
     const QString stable = cheminStable(chemin, dev);
-    if (QFileInfo(stable).isSymLink()) {
-        nom = QFileInfo(stable).fileName();
-    } else {
-        // Only USB devices get a by-id link; a built-in driver's bus name is as lasting.
-        static const QRegularExpression autres(QStringLiteral("[^A-Za-z0-9._-]+"));
-        nom = texteFixe(cap.driver, sizeof cap.driver) + QLatin1Char('-') +
-              texteFixe(cap.bus_info, sizeof cap.bus_info);
-        nom.replace(autres, QStringLiteral("_"));
-    }
+    // Only USB devices get a by-id link; a built-in driver's bus name is as lasting.
+    nom = QFileInfo(stable).isSymLink()
+              ? QFileInfo(stable).fileName()
+              : texteFixe(cap.driver, sizeof cap.driver) + QLatin1Char('-') +
+                    texteFixe(cap.bus_info, sizeof cap.bus_info);
+    // The name is the device's own words (a USB serial number among them) and becomes a
+    // settings group: nothing in it may open a subgroup.
+    static const QRegularExpression autres(QStringLiteral("[^A-Za-z0-9._-]+"));
+    nom.replace(autres, QStringLiteral("_"));
 }
 
 Controles::~Controles()
