@@ -5,6 +5,7 @@
 #include "Kep/FichierReglages.h"
 #include "Kep/Source.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -29,6 +30,26 @@ int appel(int fd, unsigned long requete, void* arg)
         rc = ::ioctl(fd, requete, arg);
     } while (rc < 0 && errno == EINTR);
     return rc;
+}
+
+// Why the driver refused a value, in the words of the dialog that shows it.
+QString raison(int erreur)
+{
+    switch (erreur) {
+    case EACCES:
+        return QCoreApplication::translate("Kep::Controles",
+                                           "réglage inactif (un mode automatique le commande) "
+                                           "ou en lecture seule");
+    case EBUSY:
+        return QCoreApplication::translate("Kep::Controles", "la webcam est occupée");
+    case ERANGE:
+    case EINVAL:
+        return QCoreApplication::translate("Kep::Controles", "valeur refusée par le pilote");
+    case ENODEV:
+        return QCoreApplication::translate("Kep::Controles", "la webcam a été débranchée");
+    default:
+        return QString::fromLocal8Bit(std::strerror(erreur));
+    }
 }
 
 QString texteFixe(const void* octets, size_t taille)
@@ -200,7 +221,7 @@ bool Controles::ecrit(const Controle& c, qint64 valeur, QString* erreur)
 {
     if (fd < 0) {
         if (erreur)
-            *erreur = QStringLiteral("webcam fermee");
+            *erreur = QCoreApplication::translate("Kep::Controles", "webcam fermée");
         return false;
     }
     v4l2_ext_control x{};
@@ -215,7 +236,7 @@ bool Controles::ecrit(const Controle& c, qint64 valeur, QString* erreur)
     xs.controls = &x;
     if (appel(fd, VIDIOC_S_EXT_CTRLS, &xs) < 0) {
         if (erreur)
-            *erreur = QString::fromLocal8Bit(std::strerror(errno));
+            *erreur = raison(errno);
         return false;
     }
     return true;

@@ -68,6 +68,29 @@
     </message>
 </context>
 <context>
+    <name>Kep::Controles</name>
+    <message>
+        <source>réglage inactif (un mode automatique le commande) ou en lecture seule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>la webcam est occupée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>valeur refusée par le pilote</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>la webcam a été débranchée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>webcam fermée</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Kep::Enregistreur</name>
     <message>
         <source>Attention, la vidéo ne peut pas être enregistrée dans le fichier « %1 ». Le suivi continue sans enregistrement.</source>
