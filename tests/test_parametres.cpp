@@ -87,7 +87,9 @@ private slots:
         QTest::newRow("champ") << "suivi/champ" << QVariant(70) << 30.0 << 100.0;
         QTest::newRow("lissage") << "suivi/lissage" << QVariant(QStringLiteral("moyenne")) << 0.0
                                  << 0.0;
-        QTest::newRow("reactivite") << "suivi/reactivite" << QVariant(0.002) << 0.0002 << 0.02;
+        // The filter's tuned coefficient, a tenth of it to ten times it.
+        const double r = AAC::Reglages::REACTIVITE_ADAPTATIF;
+        QTest::newRow("reactivite") << "suivi/reactivite" << QVariant(r) << r / 10 << r * 10;
         QTest::newRow("ecran") << "suivi/ecran" << QVariant(QString()) << 0.0 << 0.0;
         QTest::newRow("delaiClic") << "suivi/delaiClic" << QVariant(1500) << 500.0 << 3000.0;
         QTest::newRow("relacheSansDel") << "suivi/relacheSansDel" << QVariant(0) << 0.0 << 60.0;
@@ -219,10 +221,11 @@ private slots:
                                         << " 3000 " << QVariant(3000);
         QTest::newRow("relache 60") << "suivi/relacheSansDel"
                                     << "60" << QVariant(60);
-        QTest::newRow("reactivite min") << "suivi/reactivite"
-                                        << "0.0002" << QVariant(0.0002);
-        QTest::newRow("reactivite max") << "suivi/reactivite"
-                                        << "2e-2" << QVariant(0.02);
+        const double r = AAC::Reglages::REACTIVITE_ADAPTATIF;
+        QTest::newRow("reactivite min")
+            << "suivi/reactivite" << QString::number(r / 10, 'g', 17) << QVariant(r / 10);
+        QTest::newRow("reactivite max")
+            << "suivi/reactivite" << QString::number(r * 10, 'g', 17) << QVariant(r * 10);
         QTest::newRow("a screen's name with spaces")
             << "suivi/ecran"
             << "Ecran 2" << QVariant(QStringLiteral("Ecran 2"));

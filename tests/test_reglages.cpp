@@ -5,6 +5,7 @@
 
 #include "support/TestMain.h"
 
+#include "AAC/Reglages.h"
 #include "Orv/Parametres.h"
 #include "UI/UIReglages.h"
 
@@ -107,13 +108,14 @@ private slots:
             d->boutons->button(QDialogButtonBox::Apply)->click();
             QCOMPARE(reglages.value(Parametres::CHAMP).toInt(), 45);
             QCOMPARE(reglages.value(Parametres::LISSAGE).toString(), QStringLiteral("adaptatif"));
-            QCOMPARE(reglages.value(Parametres::REACTIVITE).toDouble(), 0.02);
+            const double dixFois = 10 * AAC::Reglages::REACTIVITE_ADAPTATIF;
+            QCOMPARE(reglages.value(Parametres::REACTIVITE).toDouble(), dixFois);
             QCOMPARE(reglages.value(Parametres::DELAI_CLIC).toInt(), 900);
             QCOMPARE(reglages.value(Parametres::RELACHE).toInt(), 4);
             QVERIFY(!reglages.contains(Parametres::ECRAN));
             const AAC::ParametresSuivi s = Parametres::suivi(&reglages);
             QCOMPARE(s.champ, 0.45);
-            QCOMPARE(s.reactivite, 0.02);
+            QCOMPARE(s.reactivite, dixFois);
             QCOMPARE(s.delaiClicMs, 900LL);
             QCOMPARE(s.relacheSansDelS, 4);
 

@@ -43,14 +43,22 @@ constexpr long long DELAI_CLIC_MS = 1500;
 
 // Adaptive smoothing: the cutoff of a still hand, in Hz; how fast it rises with the hand's
 // speed, in Hz per screen pixel per second; the cutoff the speed itself is smoothed at, in Hz.
-// Tuned so that a still hand, at one camera pixel of LED-centre noise, shakes no more than
-// with the mean of 40 ticks, while a moving one is followed four times closer.
-constexpr double FREQUENCE_MIN_ADAPTATIF = 0.55;
-constexpr double REACTIVITE_ADAPTATIF = 0.002;
+// Tuned (test_filtre) on a 640x480 camera at 30 frames/s over a 1920x1080 screen: a still
+// hand, at one camera pixel of LED-centre noise, shakes no more than with the mean of 40
+// ticks; a 429 px jump settles within 2 px in 140 ms (the mean: 390); at 500 px/s the pointer
+// trails by 18 px (the mean: 105).
+constexpr double FREQUENCE_MIN_ADAPTATIF = 0.35;
+constexpr double REACTIVITE_ADAPTATIF = 0.004;
 constexpr double FREQUENCE_DERIVEE_ADAPTATIF = 1.0;
 // Adaptive smoothing: a frame coming this long after the previous one (the LEDs were out of
 // view) starts the filter again from where the hand is, in ms.
 constexpr long long REPRISE_ADAPTATIF_MS = 500;
+
+// uinput events: the least time between two button events of the virtual device, in ms.
+// libinput merges a release and a press of one button closer than its debounce time (25 ms).
+// Measured with libinput itself (vm_libinput): 0 to 20 ms apart, one click; 25 ms and more,
+// two. 25 ms is that time exactly, so the gap leaves a few ms over it.
+constexpr int ECART_BOUTONS_UINPUT_MS = 30;
 
 // Tray: how long a balloon message shows, in ms.
 constexpr int DUREE_BULLE_MS = 5000;

@@ -46,7 +46,8 @@ public:
     static const QString DELAI_CLIC; // ms before a press turns into a drag
     static const QString RELACHE;    // s without any LED before a held button is released
 
-    // The adaptive filter's speed coefficient a run uses when the setting is left alone.
+    // The adaptive filter's speed coefficient a run uses when the setting is left alone; the
+    // setting spans a tenth of it to ten times it.
     static constexpr double REACTIVITE_DEFAUT = AAC::Reglages::REACTIVITE_ADAPTATIF;
 
     static const QVector<Parametre>& table();
