@@ -24,6 +24,7 @@
 #include "Orv/Tools.h"
 #include "Orv/Tray.h"
 #include "UI/UIKep.h"
+#include "UI/UIReglages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -251,7 +252,7 @@ private:
     }
 
     // The entries and the icon in one go, so a failure shows the whole state. The camera can
-    // be chosen exactly when calibration can be opened.
+    // be chosen, and the settings changed, exactly when calibration can be opened.
     static void checkState(Orv::Tray& tray, const QString& text, bool startEnabled,
                            bool calibrateEnabled, bool quitEnabled, const QString& trayIcon)
     {
@@ -259,11 +260,13 @@ private:
         QAction* calibrate = action(tray, "calibrateAction");
         QAction* quit = action(tray, "quitAction");
         QAction* webcam = webcamEntry(tray);
-        QVERIFY(startStop && calibrate && quit && webcam);
+        QAction* reglages = action(tray, "reglagesAction");
+        QVERIFY(startStop && calibrate && quit && webcam && reglages);
         QCOMPARE(startStop->text(), text);
         QCOMPARE(startStop->isEnabled(), startEnabled);
         QCOMPARE(calibrate->isEnabled(), calibrateEnabled);
         QCOMPARE(webcam->isEnabled(), calibrateEnabled);
+        QCOMPARE(reglages->isEnabled(), calibrateEnabled);
         QCOMPARE(quit->isEnabled(), quitEnabled);
         QCOMPARE(nomIcone(tray.icon()), trayIcon);
     }
@@ -348,30 +351,32 @@ private slots:
         QMenu* menu = tray.contextMenu();
         QVERIFY(menu);
         const QList<QAction*> entries = menu->actions();
-        // The four entries and the camera's submenu, then the autostart entry between "&Aide"
-        // and "&Quitter".
-        QCOMPARE(entries.size(), 10);
+        // The four entries, the camera's submenu and the settings after it, then the autostart
+        // entry between "&Aide" and "&Quitter".
+        QCOMPARE(entries.size(), 11);
         QCOMPARE(entries[0], action(tray, "startStopAction"));
         QCOMPARE(entries[2], action(tray, "calibrateAction"));
         QCOMPARE(entries[3], webcamEntry(tray));
-        QCOMPARE(entries[5], action(tray, "helpAction"));
-        QCOMPARE(entries[7], action(tray, "autostartAction"));
-        QCOMPARE(entries[9], action(tray, "quitAction"));
-        for (int i : {1, 4, 6, 8})
+        QCOMPARE(entries[4], action(tray, "reglagesAction"));
+        QCOMPARE(entries[6], action(tray, "helpAction"));
+        QCOMPARE(entries[8], action(tray, "autostartAction"));
+        QCOMPARE(entries[10], action(tray, "quitAction"));
+        for (int i : {1, 5, 7, 9})
             QVERIFY(entries[i]->isSeparator());
 
         QCOMPARE(entries[2]->text(), QStringLiteral("&Calibrage"));
         QVERIFY(entries[3]->menu() != nullptr);
         QCOMPARE(entries[3]->text(), QStringLiteral("Webcam"));
-        QCOMPARE(entries[5]->text(), QStringLiteral("&Aide"));
-        QCOMPARE(entries[7]->text(), QString::fromUtf8("Lancer à l'ouverture de session"));
-        QCOMPARE(entries[9]->text(), QStringLiteral("&Quitter"));
+        QCOMPARE(entries[4]->text(), QString::fromUtf8("&Réglages"));
+        QCOMPARE(entries[6]->text(), QStringLiteral("&Aide"));
+        QCOMPARE(entries[8]->text(), QString::fromUtf8("Lancer à l'ouverture de session"));
+        QCOMPARE(entries[10]->text(), QStringLiteral("&Quitter"));
         QCOMPARE(nomIcone(entries[0]->icon()), bleue);
         QCOMPARE(nomIcone(entries[2]->icon()), mauve);
-        QCOMPARE(nomIcone(entries[5]->icon()), jaune);
-        QCOMPARE(nomIcone(entries[9]->icon()), rouge);
-        QVERIFY(entries[7]->isCheckable());
-        QVERIFY(entries[7]->icon().isNull());
+        QCOMPARE(nomIcone(entries[6]->icon()), jaune);
+        QCOMPARE(nomIcone(entries[10]->icon()), rouge);
+        QVERIFY(entries[8]->isCheckable());
+        QVERIFY(entries[8]->icon().isNull());
         QVERIFY(tray.isVisible());
         checkState(tray, sansTexte, false, true, true, rouge);
     }
@@ -707,6 +712,48 @@ private slots:
         checkState(tray, ready ? QStringLiteral("&Start") : sansTexte, ready, true, true, icon);
         QCOMPARE(tray.messages.size(), 1);
         checkBalloon(tray, message, QSystemTrayIcon::MessageIcon(kind));
+    }
+
+    // "&Réglages" opens one settings dialog; left open across a start, it says that changes
+    // wait for the next one; closed, it is gone.
+    void settingsEntryOpensTheDialog()
+    {
+        setFiles(true, true);
+        auto log = std::make_shared<CameraLog>();
+        OrvTest::CameraScope scope(cameraFactory(log));
+        TrayObserve tray;
+        tray.start();
+        QAction* reglages = action(tray, "reglagesAction");
+        QAction* startStop = action(tray, "startStopAction");
+        QVERIFY(reglages && reglages->isEnabled());
+        const auto ouverts = [] {
+            QList<UIReglages*> out;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<UIReglages*>(w); d && d->isVisible())
+                    out << d;
+            return out;
+        };
+        reglages->trigger();
+        QCOMPARE(ouverts().size(), 1);
+        QPointer<UIReglages> dialogue = ouverts().first();
+        QCOMPARE(dialogue->windowTitle(), QString::fromUtf8("Orvane — réglages"));
+        QVERIFY(!dialogue->labelSuiviEnCours->isVisible());
+        reglages->trigger();
+        QCOMPARE(ouverts(), QList<UIReglages*>{dialogue.data()});
+
+        startStop->trigger();
+        QVERIFY(!reglages->isEnabled());
+        QVERIFY(dialogue->labelSuiviEnCours->isVisible());
+        QVERIFY(dialogue->labelSuiviEnCours->text().contains(QStringLiteral("prochain Start")));
+        QTRY_VERIFY_WITH_TIMEOUT(log->reads.load() >= 3, attente);
+        startStop->trigger();
+        QVERIFY(reglages->isEnabled());
+        QVERIFY(!dialogue->labelSuiviEnCours->isVisible());
+
+        dialogue->boutons->button(QDialogButtonBox::Ok)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialogue.isNull(), attente);
+        QCOMPARE(ouverts().size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(log->releases.load(), 1, attente);
     }
 
     void startStopStart()

@@ -9,8 +9,10 @@
 #include "Orv/Guide.h"
 #include "Orv/Icones.h"
 #include "Orv/MenuWebcam.h"
+#include "Orv/Parametres.h"
 #include "Orv/Tools.h"
 #include "UI/UIKep.h"
+#include "UI/UIReglages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -246,6 +248,27 @@ void Tray::createActions()
     connect(quitAction, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit);
 
     createAutostartAction();
+    createReglagesAction();
+}
+
+void Tray::createReglagesAction()
+{
+    reglagesAction = new QAction(tr("&Réglages"), this);
+    reglagesAction->setObjectName(QStringLiteral("reglagesAction"));
+    connect(reglagesAction, &QAction::triggered, this, &Tray::reglages);
+}
+
+void Tray::reglages()
+{
+    if (reglagesWindow) {
+        reglagesWindow->raise();
+        reglagesWindow->activateWindow();
+        return;
+    }
+    reglagesWindow = new UIReglages();
+    reglagesWindow->setAttribute(Qt::WA_DeleteOnClose);
+    reglagesWindow->setSuiviEnCours(running);
+    reglagesWindow->show();
 }
 
 void Tray::createAutostartAction()
@@ -269,6 +292,9 @@ void Tray::createMenuIcon()
     trayMenu->addMenu(webcamMenu);
     connect(calibrateAction, &QAction::enabledChanged, webcamMenu->menuAction(),
             &QAction::setEnabled);
+    // The settings are changed when a run may start anew, as the camera is chosen.
+    trayMenu->addAction(reglagesAction);
+    connect(calibrateAction, &QAction::enabledChanged, reglagesAction, &QAction::setEnabled);
     trayMenu->addSeparator();
     trayMenu->addAction(helpAction);
     trayMenu->addSeparator();
@@ -321,7 +347,8 @@ void Tray::montreArret()
 
 void Tray::lance()
 {
-    acquisition = new AAC::Acquisition(AAC::ParametresSuivi{});
+    // The settings are read once, here: a change applies from the next start.
+    acquisition = new AAC::Acquisition(Parametres::suivi());
     const quint64 numero = ++numeroSuivi;
     // Both come from the capture thread, queued, in this order; the run's number tells word
     // from a run that was deleted meanwhile.
@@ -402,6 +429,7 @@ void Tray::libere()
     acquisition = nullptr;
     delete calibrationWindow;
     calibrationWindow = nullptr;
+    delete reglagesWindow;
 }
 
 // Shows why the mouse events cannot be posted, if they cannot; true then.
@@ -475,6 +503,9 @@ void Tray::autostart(bool actif)
 void Tray::montreEtat(const QString& etat)
 {
     setToolTip(tr("Orvane — %1").arg(etat));
+    // A dialog left open across a start says that its changes wait for the next one.
+    if (reglagesWindow)
+        reglagesWindow->setSuiviEnCours(running);
 }
 
 void Tray::iconActivated(QSystemTrayIcon::ActivationReason) {}

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -13,6 +14,7 @@
 class QAction;
 class QMenu;
 class UIKep;
+class UIReglages;
 
 namespace Orv {
 
@@ -68,6 +70,7 @@ private slots:
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void terminateCalibrate();
     void autostart(bool actif);
+    void reglages();
     void montreBulle();
 
 private:
@@ -83,6 +86,7 @@ private:
     void libere();
     void createAutostartAction();
     void montreEtat(const QString& etat);
+    void createReglagesAction();
     bool signaleSansBackend();
 
     QAction* startStopAction;
@@ -90,9 +94,12 @@ private:
     QAction* helpAction;
     QAction* quitAction;
     QAction* autostartAction;
+    QAction* reglagesAction;
     QMenu* trayMenu;
     MenuWebcam* webcamMenu;
     UIKep* calibrationWindow;
+    // The settings dialog while it is open; it deletes itself when closed.
+    QPointer<UIReglages> reglagesWindow;
     bool running;
     AAC::Acquisition* acquisition;
     // Which run `acquisition` is, so that word from a run already deleted is recognised.

@@ -68,6 +68,29 @@
     </message>
 </context>
 <context>
+    <name>Kep::Controles</name>
+    <message>
+        <source>réglage inactif (un mode automatique le commande) ou en lecture seule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>la webcam est occupée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>valeur refusée par le pilote</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>la webcam a été débranchée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>webcam fermée</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Kep::Enregistreur</name>
     <message>
         <source>Attention, la vidéo ne peut pas être enregistrée dans le fichier « %1 ». Le suivi continue sans enregistrement.</source>
@@ -220,6 +243,37 @@ Les événements de la souris :
   l&apos;accès à /dev/uinput, que la règle udev installée avec Orvane donne à
   l&apos;utilisateur de la session.
 </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Orv::Parametres</name>
+    <message>
+        <source>Webcam</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sensibilité (part de l&apos;image qui couvre l&apos;écran)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lissage du pointeur</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réactivité du lissage adaptatif</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Écran piloté</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Délai avant un glisser</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Relâcher le bouton sans DEL visible après</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -397,6 +451,10 @@ Les événements de la souris :
         <source>Pour pouvoir utiliser Orvane vous devez procéder au calibrage.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&amp;Réglages</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UIKep</name>
@@ -536,6 +594,105 @@ Vérifiez qu&apos;elle est bien branchée et qu&apos;aucun autre programme ne l&
     </message>
     <message>
         <source>Retour</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UIReglages</name>
+    <message>
+        <source>Orvane — réglages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Suivi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Une part plus petite déplace le pointeur plus loin pour le même geste de la main.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moyenne des dernières positions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adaptatif : suit la vitesse de la main</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>vif</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>jamais</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Webcam</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Valeurs du pilote</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Le suivi est en cours : un changement s&apos;appliquera au prochain Start. Les réglages de la webcam s&apos;appliquent tout de suite.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Valeurs par défaut</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Écran principal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2 x %3 à %4, %5)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (absent)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La source est une vidéo (%1) : une vidéo n&apos;a pas de réglages de webcam.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La webcam %1 n&apos;a pas pu être ouverte : ses réglages ne sont pas disponibles.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La webcam %1 n&apos;offre aucun réglage.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages de la webcam %1 (%2), gardés pour elle seule. Pour des DEL bien distinctes, baissez l&apos;exposition : voir le guide.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La webcam refuse %1 : %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La webcam refuse %1 = %2 : %3</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -129,6 +129,8 @@ QStringList menuOf(const QString& startLabel, bool startEnabled, const QString& 
             line(QStringLiteral("_Calibrage"), calibrateEnabled, QStringLiteral("mauve")),
             // The camera is chosen whenever calibration may be opened.
             line(QStringLiteral("Webcam"), calibrateEnabled, QStringLiteral("(aucune)")),
+            // The settings too.
+            line(QString::fromUtf8("_Réglages"), calibrateEnabled, QStringLiteral("(aucune)")),
             QStringLiteral("-"),
             line(QStringLiteral("_Aide"), helpEnabled, QStringLiteral("jaune")),
             QStringLiteral("-"),
