@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -238,6 +239,45 @@ private slots:
         }
         ETAPE(finit(0));
         QVERIFY2(envoyes > 0, "no SIGHUP reached the program");
+    }
+
+    // "--camera gant.avi --record gant.avi", as the README shows the two commands: the clip
+    // being played stays byte for byte, and each session records into the next free name.
+    void aRecordingNeverReplacesAFile()
+    {
+        const QString fichier = dir->filePath(QStringLiteral("gant.avi"));
+        QVERIFY(clip(fichier, 1.0));
+        const auto contenu = [](const QString& chemin) {
+            QFile f(chemin);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray avant = contenu(fichier);
+        QVERIFY(!avant.isEmpty());
+        for (const QString& attendu :
+             {QStringLiteral("gant-2.avi"), QStringLiteral("gant-3.avi")}) {
+            ETAPE(demarre(
+                {QStringLiteral("--camera"), fichier, QStringLiteral("--record"), fichier}));
+            ETAPE(start());
+            const QByteArray ligne =
+                QString::fromUtf8("La vidéo du suivi est enregistrée dans le fichier « %1 ».\n")
+                    .arg(dir->filePath(attendu))
+                    .toUtf8();
+            QByteArray sortie;
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             sortie += program->readAll();
+                             return sortie.contains(ligne);
+                         },
+                         attente),
+                     sortie.constData());
+            // A few frames, then the end of the session.
+            QVERIFY(QTest::qWaitFor(
+                [&] { return QFileInfo(dir->filePath(attendu)).size() > 20000; }, attente));
+            QCOMPARE(::kill(pid_t(program->processId()), SIGTERM), 0);
+            ETAPE(finit(0));
+            QVERIFY(!OrvTest::litClip(dir->filePath(attendu)).empty());
+            QCOMPARE(contenu(fichier), avant);
+        }
     }
 
     // What no handler catches: SIGKILL, and a crash. The glove holds a button; the guardian

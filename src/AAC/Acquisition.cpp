@@ -115,7 +115,7 @@ void Acquisition::enregistre(Kep::Enregistreur& enregistreur)
     const QPoint taille = device->getResolution();
     if (taille.x() <= 0 || taille.y() <= 0)
         return;
-    const QString fichier = Kep::Enregistreur::fichierSuivant();
+    const QString fichier = Kep::Enregistreur::getFichier();
     if (fichier.isEmpty())
         return;
     const cv::VideoCapture* capture = device->getCapture();
@@ -123,7 +123,14 @@ void Acquisition::enregistre(Kep::Enregistreur& enregistreur)
                             capture ? Kep::Source::cadence(*capture) : 0.0)) {
         std::fprintf(stderr, "%s\n", enregistreur.getErreur().toLocal8Bit().constData());
         emit avertissement(enregistreur.getErreur());
+        return;
     }
+    // The name may not be the one asked for: say which file this run writes.
+    const QString message = QString::fromUtf8("La vidéo du suivi est enregistrée dans le fichier "
+                                              "« %1 ».")
+                                .arg(enregistreur.getFichierEcrit());
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    emit enregistrement(message);
 }
 
 } // namespace AAC

@@ -59,6 +59,8 @@ signals:
     // Something the user should know that does not stop the run (a recording that cannot be
     // written), as a French text; emitted from the capture thread.
     void avertissement(const QString& message);
+    // Which file this run records into, as a French text; emitted from the capture thread.
+    void enregistrement(const QString& message);
 
 protected:
     void run() override;

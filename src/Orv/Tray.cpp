@@ -321,6 +321,10 @@ void Tray::lance()
         afficheMessage(QString::fromUtf8(titreBulle), m, QSystemTrayIcon::Warning,
                        AAC::Reglages::DUREE_BULLE_MS);
     });
+    connect(acquisition, &AAC::Acquisition::enregistrement, this, [this](const QString& m) {
+        afficheMessage(QString::fromUtf8(titreBulle), m, QSystemTrayIcon::Information,
+                       AAC::Reglages::DUREE_BULLE_MS);
+    });
     acquisition->start(QThread::InheritPriority);
 }
 
