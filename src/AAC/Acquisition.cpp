@@ -70,6 +70,7 @@ void Acquisition::run()
         // Without a camera the analyzer still gets its 0 x 0 resolution and loads the
         // calibration; the first grab then finds no frame.
         const bool premiere = device->start();
+        ouverture = true;
         Kep::Enregistreur enregistreur;
         enregistre(enregistreur);
         if (!analyzer->update(device->getResolution())) {
@@ -102,6 +103,7 @@ void Acquisition::run()
         device->stop();
     }
 
+    ouverture = true;
     if (state.get() == Kep::Tools::ARRET) {
         fin = ARRET_DEMANDE;
         fichier.clear();

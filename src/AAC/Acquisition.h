@@ -5,6 +5,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+
 namespace Kep {
 class Device;
 class Enregistreur;
@@ -47,6 +49,10 @@ public:
     // controller, which releases the buttons it holds, and says whether it ended in time.
     bool arreteControleurDans(int delaiMs);
 
+    // Whether the run got past opening its camera (with a first frame or without a camera),
+    // or was stopped before it began. Read from any thread.
+    bool ouvertureFinie() const { return ouverture.load(); }
+
     // The parts of the run, for observers; owned by the acquisition.
     Kep::Device* getDevice() const { return device; }
     Analyzer* getAnalyzer() const { return analyzer; }
@@ -76,6 +82,7 @@ private:
     Controller* controller;
     // MARCHE from construction, so that a stop asked before run() begins is kept.
     Kep::Tools::EtatThread state{Kep::Tools::MARCHE};
+    std::atomic<bool> ouverture{false};
 };
 
 } // namespace AAC

@@ -30,6 +30,10 @@ constexpr int ECART_MIN_MARQUES = 4;
 constexpr int LARGEUR_AFFICHAGE_MOUVEMENT = 640;
 constexpr int HAUTEUR_AFFICHAGE_MOUVEMENT = 480;
 
+// Tracking: how long a run may take to open its camera and get the first frame before the
+// tray gives it up as no webcam (a driver, or a FIFO named as the clip, that never answers).
+constexpr int DELAI_OUVERTURE_CAMERA_MS = 10000;
+
 // Detection: grey level at or below which a pixel counts as dark.
 constexpr int GRIS_SOMBRE = 120;
 // Detection: 3x3 erosions of the dark mask, and dilations then erosions of the colour mask.
