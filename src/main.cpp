@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/Affichage.h"
 #include "Orv/Arguments.h"
 #include "Orv/Descripteurs.h"
@@ -5,6 +6,7 @@
 #include "Orv/Engine.h"
 #include "Orv/Options.h"
 #include "Orv/Signaux.h"
+#include "Orv/Traduction.h"
 
 #include <QApplication>
 
@@ -38,6 +40,7 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    Orv::installeTraductionQt();
     // Where QSettings keeps the user's choices: ~/.config/Orvane/orvane.conf.
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
     QCoreApplication::setApplicationName(QStringLiteral("orvane"));

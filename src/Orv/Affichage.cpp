@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/Affichage.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
@@ -55,9 +57,10 @@ QString Affichage::manquant(const QProcessEnvironment& env)
         }
     }
     vides.removeDuplicates();
-    return QString::fromUtf8("aucun affichage n'est disponible (%1 %2)")
-        .arg(vides.join(QStringLiteral(" et ")),
-             vides.size() > 1 ? QStringLiteral("sont vides") : QStringLiteral("est vide"));
+    return QCoreApplication::translate("Orv::Affichage", "aucun affichage n'est disponible (%1 %2)")
+        .arg(vides.join(QCoreApplication::translate("Orv::Affichage", " et ")),
+             vides.size() > 1 ? QCoreApplication::translate("Orv::Affichage", "sont vides")
+                              : QCoreApplication::translate("Orv::Affichage", "est vide"));
 }
 
 QString Affichage::plateforme()
@@ -73,7 +76,8 @@ bool Affichage::visible()
 
 void Affichage::signaleSansZone(const QString& raison)
 {
-    QString ligne = QString::fromUtf8("orvane : impossible de détecter la zone de notification");
+    QString ligne = QCoreApplication::translate(
+        "Orv::Affichage", "orvane : impossible de détecter la zone de notification");
     if (!raison.isEmpty())
         ligne += QStringLiteral(", ") + raison;
     std::cerr << ligne.toLocal8Bit().constData() << std::endl;

@@ -2,6 +2,7 @@
 #include "Orv/Arguments.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QLatin1Char>
 
 namespace Orv {
@@ -37,10 +38,14 @@ bool litArguments(int argc, char** argv, QStringList* arguments, QString* erreur
     if (illisible < 0)
         return true;
     const QString option = optionDe(*arguments, illisible);
-    const QString quoi = option.isEmpty() ? QStringLiteral("l'argument n° %1").arg(illisible)
-                                          : QStringLiteral("la valeur de l'option %1").arg(option);
-    *erreur = QStringLiteral("orvane : %1 contient des octets qui ne forment pas un texte "
-                             "UTF-8 ; renommez ce fichier ou ce dossier, ou donnez-en un autre.\n")
+    const QString quoi =
+        option.isEmpty()
+            ? QCoreApplication::translate("Orv::Arguments", "l'argument n° %1").arg(illisible)
+            : QCoreApplication::translate("Orv::Arguments", "la valeur de l'option %1").arg(option);
+    *erreur = QCoreApplication::translate("Orv::Arguments",
+                                          "orvane : %1 contient des octets qui ne forment pas un "
+                                          "texte UTF-8 ; renommez ce fichier ou ce dossier, ou "
+                                          "donnez-en un autre.\n")
                   .arg(quoi);
     return false;
 }
