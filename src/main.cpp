@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/Affichage.h"
+#include "Orv/Arguments.h"
+#include "Orv/Descripteurs.h"
 #include "Orv/Donnees.h"
 #include "Orv/Engine.h"
 #include "Orv/Options.h"
@@ -12,10 +14,16 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file or a connection, which would otherwise take a closed 1 or 2.
+    Orv::ouvreDescripteursStandard();
+
     // Read before the application exists, so that --help and --version need no display.
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    QString illisible;
+    if (!Orv::litArguments(argc, argv, &arguments, &illisible)) {
+        std::fputs(illisible.toLocal8Bit().constData(), stderr);
+        return 2;
+    }
     const Orv::LigneDeCommande ligne = Orv::litLigneDeCommande(arguments);
     if (!ligne.lancer) {
         std::fputs(ligne.sortie.toLocal8Bit().constData(), stdout);
@@ -42,6 +50,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // Before the tray: a signal that comes while the no-tray box is up still ends the process.
     Orv::Signaux signaux;
+    signaux.gardeJusquALaFin();
     Orv::Instance instance;
     const int refus = Orv::prepareDonnees(ligne.options, instance);
     if (refus >= 0)

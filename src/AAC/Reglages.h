@@ -18,6 +18,23 @@ constexpr int REMONTEE_REFERENCE = 60;
 constexpr double FACTEUR_ENSEMBLE = 0.5;
 constexpr double FACTEUR_ECARTE = 1.5;
 
+// Movement calibration: the least distance, in display pixels, between any two of the three
+// marks. Three marks so far apart have a calibrated radius of at least 4 / sqrt(3) = 2.3
+// pixels, from whatever centroid (the centre of an equilateral triangle is the point of least
+// summed distance), so the left threshold (half the radius) stays above the pixel that a
+// mark's or a blob's position is rounded to, and the rest band between the thresholds is
+// more than two pixels wide. With less, every three-LED frame reads as spread or together.
+constexpr int ECART_MIN_MARQUES = 4;
+// The movement calibration display, whose pixels the marks are in (the frame at 640 x 480).
+// A calibration whose origin offset (twice the admissible zone) reaches its width or height
+// maps every LED to the screen's edge.
+constexpr int LARGEUR_AFFICHAGE_MOUVEMENT = 640;
+constexpr int HAUTEUR_AFFICHAGE_MOUVEMENT = 480;
+
+// Tracking: how long a run may take to open its camera and get the first frame before the
+// tray gives it up as no webcam (a driver, or a FIFO named as the clip, that never answers).
+constexpr int DELAI_OUVERTURE_CAMERA_MS = 10000;
+
 // Detection: grey level at or below which a pixel counts as dark.
 constexpr int GRIS_SOMBRE = 120;
 // Detection: 3x3 erosions of the dark mask, and dilations then erosions of the colour mask.

@@ -361,7 +361,45 @@ void Tray::lance()
         afficheMessage(QString::fromUtf8(titreBulle), m, QSystemTrayIcon::Warning,
                        AAC::Reglages::DUREE_BULLE_MS);
     });
+    connect(acquisition, &AAC::Acquisition::enregistrement, this, [this](const QString& m) {
+        afficheMessage(QString::fromUtf8(titreBulle), m, QSystemTrayIcon::Information,
+                       AAC::Reglages::DUREE_BULLE_MS);
+    });
     acquisition->start(QThread::InheritPriority);
+    // Precise: a coarse timer may fire a twentieth early.
+    QTimer::singleShot(AAC::Reglages::DELAI_OUVERTURE_CAMERA_MS, Qt::PreciseTimer, this,
+                       [this, numero] { ouvertureTropLongue(numero); });
+}
+
+// A run still opening its camera after the delay is given up: the tray is ready again, says
+// that no webcam could be opened, and what was asked meanwhile is done. The thread is left to
+// its camera call; it sees the stop if that ever returns.
+void Tray::ouvertureTropLongue(quint64 numero)
+{
+    if (numero != numeroSuivi || !acquisition || acquisition->ouvertureFinie())
+        return;
+    AAC::Acquisition* run = acquisition;
+    acquisition = nullptr;
+    run->setState(Kep::Tools::ARRET);
+    abandonnees << run;
+    connect(run, &QThread::finished, this, [this, run] { abandonneeFinie(run); });
+    const bool demande = demarrageEnAttente || calibrageEnAttente;
+    if (running && !demande) {
+        montreArret();
+        afficheMessage(QString::fromUtf8(titreBulle),
+                       messageFin(AAC::Acquisition::WEBCAM_ABSENTE, QString()),
+                       QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
+    }
+    // As when the run ends: the start or the window asked for meanwhile.
+    faitEnAttente();
+}
+
+void Tray::abandonneeFinie(AAC::Acquisition* run)
+{
+    if (!abandonnees.removeOne(run))
+        return;
+    run->wait();
+    delete run;
 }
 
 void Tray::suiviTermine(quint64 numero, AAC::Acquisition::Fin fin, const QString& fichier)
@@ -385,6 +423,11 @@ void Tray::acquisitionFinie(quint64 numero)
     acquisition->wait();
     delete acquisition;
     acquisition = nullptr;
+    faitEnAttente();
+}
+
+void Tray::faitEnAttente()
+{
     if (demarrageEnAttente) {
         demarrageEnAttente = false;
         lance();
@@ -408,11 +451,16 @@ void Tray::libere()
 {
     demarrageEnAttente = false;
     calibrageEnAttente = false;
-    const bool suiviFini = arreteAcquisition(DELAI_QUITTER);
-    if (!suiviFini) {
+    // A run given up on its camera has been held there for seconds already: not waited for.
+    bool abandonneesFinies = true;
+    for (AAC::Acquisition* run : abandonnees)
+        abandonneesFinies = abandonneesFinies && run->isFinished();
+    const bool courantFini = arreteAcquisition(DELAI_QUITTER);
+    if (!courantFini) {
         // The controller is not held by the camera: stopping it releases the buttons.
         acquisition->arreteControleurDans(DELAI_QUITTER);
     }
+    const bool suiviFini = courantFini && abandonneesFinies;
     const bool fenetreFinie = !calibrationWindow || calibrationWindow->arrete(DELAI_QUITTER);
     if (!suiviFini || !fenetreFinie) {
         std::cout << "Arret force, un fil de travail ne repond plus : "
@@ -427,6 +475,11 @@ void Tray::libere()
     }
     delete acquisition;
     acquisition = nullptr;
+    for (AAC::Acquisition* run : abandonnees) {
+        run->wait();
+        delete run;
+    }
+    abandonnees.clear();
     delete calibrationWindow;
     calibrationWindow = nullptr;
     delete reglagesWindow;

@@ -87,6 +87,9 @@ private:
     void createAutostartAction();
     void montreEtat(const QString& etat);
     void createReglagesAction();
+    void ouvertureTropLongue(quint64 numero);
+    void faitEnAttente();
+    void abandonneeFinie(AAC::Acquisition* run);
     bool signaleSansBackend();
 
     QAction* startStopAction;
@@ -104,6 +107,9 @@ private:
     AAC::Acquisition* acquisition;
     // Which run `acquisition` is, so that word from a run already deleted is recognised.
     quint64 numeroSuivi = 0;
+    // Runs given up while their camera was still opening (a driver call that never returns):
+    // each is deleted once it says it has ended.
+    QList<AAC::Acquisition*> abandonnees;
     // Chosen while the previous run was still ending; done once it has ended.
     bool demarrageEnAttente = false;
     bool calibrageEnAttente = false;

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR" sourcelanguage="fr_FR">
 <context>
+    <name>AAC::Acquisition</name>
+    <message>
+        <source>La vidéo du suivi est enregistrée dans le fichier « %1 ».</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>AAC::EE::Backends</name>
     <message>
         <source>cette version d&apos;Orvane est construite sans %1</source>
@@ -117,6 +124,22 @@
     </message>
     <message>
         <source>orvane : impossible de détecter la zone de notification</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Orv::Arguments</name>
+    <message>
+        <source>l&apos;argument n° %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>la valeur de l&apos;option %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>orvane : %1 contient des octets qui ne forment pas un texte UTF-8 ; renommez ce fichier ou ce dossier, ou donnez-en un autre.
+</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -594,6 +617,13 @@ Vérifiez qu&apos;elle est bien branchée et qu&apos;aucun autre programme ne l&
     </message>
     <message>
         <source>Retour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Les 3 ronds sont trop proches les uns des autres : il faut au moins %1 pixels entre deux ronds.
+Cliquez à nouveau sur le centre de chacune des 3 diodes, puis enregistrez.
+Si les diodes se touchent sur l&apos;image, choisissez à nouveau le calibrage du mouvement et écartez légèrement les doigts.
+</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
