@@ -6,6 +6,7 @@
 #include "support/XEcran.h"
 #include "support/XWindows.h"
 
+#include "AAC/Reglages.h"
 #include "Orv/Tools.h"
 
 #include <QAbstractButton>
@@ -45,6 +46,13 @@ bool drawn(const QImage& image)
         for (int x = 0; x < image.width(); x += 2)
             colours.insert(image.pixel(x, y));
     return colours.size() > 8;
+}
+
+// The program's window that stands for its icon when there is no tray, if it is shown.
+QString fenetreSansZone()
+{
+    const QList<XWindow> shown = OrvTest::programWindows(QStringLiteral("Orvane"));
+    return shown.isEmpty() ? QString() : shown.first().id;
 }
 
 // Waits until the check holds, and says whether it did. It stops at the first success (QTRY_*
@@ -160,50 +168,61 @@ private slots:
         QVERIFY(OrvTest::session()->startTray());
     }
 
-    void withoutTrayItRefusesToStart()
+    // Started before the tray host (a login's autostart racing its panel), the program waits
+    // for it, and its icon docks once the host is there; it never shows its window meanwhile.
+    void aTrayThatComesLaterDocksTheIcon()
     {
         OrvTest::session()->stopTray();
         startProgram();
-
-        QString box;
-        QVERIFY2(eventually([&] {
-                     box = QString::fromLocal8Bit(
-                               runTool("xdotool", {"search", "--name", "^Erreur$"}))
-                               .trimmed();
-                     return !box.isEmpty();
-                 }),
-                 "no window named Erreur");
-        box = box.split('\n').first();
-        // The window has its name before it is mapped.
-        QVERIFY2(eventually([&] { return viewable(box); }), "the Erreur window is not shown");
+        // Well within the wait, whatever the machine's load.
+        QTest::qWait(3000);
         QCOMPARE(program->state(), QProcess::Running);
         QCOMPARE(trayIcon().id, QString());
+        QVERIFY(OrvTest::session()->startTray());
+        QVERIFY2(eventually([&] { return !trayIcon().id.isEmpty(); }), "no tray icon");
+        QCOMPARE(fenetreSansZone(), QString());
+    }
 
-        // The same box drawn here, on the same server: the program's shows the same picture.
-        QMessageBox reference(QMessageBox::Critical, QString::fromUtf8("Erreur"),
-                              QString::fromUtf8("Impossible de détecter la zone de notification"),
-                              QMessageBox::Ok);
-        reference.setDefaultButton(QMessageBox::NoButton);
-        // Away from the program's box, which sits in the middle of the screen.
-        reference.move(0, 0);
-        reference.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&reference, attente));
-        const QString referenceId = QString::number(reference.winId());
-        const auto grab = [](const QString& id) { return screenshot(id); };
-        QImage mine;
-        QImage theirs;
-        // Both boxes may take a moment to be painted; wait until the pictures agree.
-        const bool same = eventually([&] {
-            mine = grab(referenceId);
-            theirs = grab(box);
-            return !mine.isNull() && drawn(mine) && mine == theirs;
-        });
-        QVERIFY2(same, "the program's box differs from a box with that title and text");
-        reference.hide();
+    // With no tray host at all, the window stands for the icon once the wait is over: the
+    // state's icon (red: nothing calibrated) and the menu's entries; it goes when a tray host
+    // comes, and the icon takes its place.
+    void withoutTrayTheWindowUntilOneComes()
+    {
+        OrvTest::session()->stopTray();
+        startProgram();
+        QString fenetre;
+        QVERIFY2(QTest::qWaitFor([&] { return !(fenetre = fenetreSansZone()).isEmpty(); },
+                                 AAC::Reglages::ATTENTE_ZONE_MS + attente),
+                 "no window named Orvane");
+        QCOMPARE(program->state(), QProcess::Running);
+        QCOMPARE(trayIcon().id, QString());
+        // The state's icon at the top left, then a button for each entry of the menu, each
+        // with the entry's icon: purple "&Calibrage", yellow "&Aide", red "&Quitter".
+        QImage vue;
+        QStringList couleurs;
+        QVERIFY2(eventually([&] {
+                     vue = screenshot(fenetre);
+                     if (vue.isNull() || !drawn(vue))
+                         return false;
+                     couleurs.clear();
+                     for (int y = 0; y < vue.height(); y += 2) {
+                         const QString f =
+                             dominantFamily(vue, QRect(0, y, qMin(64, vue.width()), 2));
+                         if (!f.isEmpty() && (couleurs.isEmpty() || couleurs.last() != f))
+                             couleurs << f;
+                     }
+                     return couleurs.size() >= 4;
+                 }),
+                 qPrintable(couleurs.join(' ')));
+        QCOMPARE(couleurs.first(), QStringLiteral("rouge"));
+        QVERIFY2(couleurs.join(' ').contains(QStringLiteral("mauve jaune rouge")),
+                 qPrintable(couleurs.join(' ')));
 
-        // Closing the box with its button ends the program, with 0.
-        clickOk(box, reference);
-        waitForEnd(0);
+        QVERIFY(OrvTest::session()->startTray());
+        QVERIFY2(eventually([&] { return !trayIcon().id.isEmpty(); }), "no tray icon");
+        QVERIFY2(eventually([&] { return fenetreSansZone().isEmpty(); }),
+                 "the window stays once the icon is docked");
+        QCOMPARE(program->state(), QProcess::Running);
     }
 
     // Started where there is no calibrage/ (a menu entry starts it in the home folder), the
@@ -346,8 +365,8 @@ private slots:
     }
 
     // SIGTERM (kill), SIGINT (Ctrl-C) and SIGHUP (the end of the session) end the program as
-    // "&Quitter" does, with 0 and one line saying which signal it was; also while the no-tray
-    // box waits for its click.
+    // "&Quitter" does, with 0 and one line saying which signal it was; also while the program
+    // waits for a tray host.
     void signalsEndItWithZero_data()
     {
         QTest::addColumn<int>("signal");
@@ -355,7 +374,7 @@ private slots:
         QTest::newRow("SIGTERM") << int(SIGTERM) << true;
         QTest::newRow("SIGINT") << int(SIGINT) << true;
         QTest::newRow("SIGHUP") << int(SIGHUP) << true;
-        QTest::newRow("SIGTERM with the no-tray box up") << int(SIGTERM) << false;
+        QTest::newRow("SIGTERM while waiting for a tray") << int(SIGTERM) << false;
     }
 
     void signalsEndItWithZero()
@@ -370,12 +389,8 @@ private slots:
         if (withTray) {
             QVERIFY2(eventually([&] { return !trayIcon().id.isEmpty(); }), "no tray icon");
         } else {
-            QVERIFY2(eventually([&] {
-                         const QString box = QString::fromLocal8Bit(
-                             runTool("xdotool", {"search", "--name", "^Erreur$"}));
-                         return !box.trimmed().isEmpty() && viewable(box.split('\n').first());
-                     }),
-                     "no Erreur box shown");
+            QTest::qWait(2000);
+            QCOMPARE(program->state(), QProcess::Running);
         }
         QCOMPARE(::kill(pid_t(program->processId()), signal), 0);
         QVERIFY2(program->waitForFinished(attente), "the program did not end");

@@ -53,9 +53,10 @@ struct Etat {
     QString message;
     QString messageIcon;
     int urgency;
+    QString tooltip; // after "Orvane — "
 };
 
-// The balloon of a state, as the notification server gets it from Qt: the title as summary,
+// The balloon of a state, as the notification server gets it: the title as summary,
 // the text as body, the kind as icon name and urgency, the duration as timeout; the sender
 // names itself after its program.
 void checkBalloon(const Notification& n, const Etat& etat,
@@ -67,7 +68,8 @@ void checkBalloon(const Notification& n, const Etat& etat,
     QCOMPARE(n.appIcon, etat.messageIcon);
     QCOMPARE(n.urgency, etat.urgency);
     QCOMPARE(n.timeout, 5000);
-    QCOMPARE(n.actions, QStringList());
+    // Its default action is how a click on it reaches the program.
+    QCOMPARE(n.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Ouvrir")}));
 }
 
 } // namespace
@@ -97,13 +99,31 @@ private:
         // at low urgency.
         QTest::newRow("both files")
             << Etat{true, true,      "bleue", menuOf("_Start", true, "bleue", true, true, true),
-                    pret, QString(), 0};
-        QTest::newRow("colour only")
-            << Etat{true, false, "jaune", waiting, sansMouvement, "dialog-warning", 1};
-        QTest::newRow("movement only")
-            << Etat{false, true, "jaune", waiting, sansCouleurs, "dialog-warning", 1};
-        QTest::newRow("no file") << Etat{
-            false, false, "rouge", waiting, sansCalibrage, "dialog-information", 0};
+                    pret, QString(), 0,       QString::fromUtf8("prêt")};
+        QTest::newRow("colour only") << Etat{true,
+                                             false,
+                                             "jaune",
+                                             waiting,
+                                             sansMouvement,
+                                             "dialog-warning",
+                                             1,
+                                             "calibrage du mouvement à faire"};
+        QTest::newRow("movement only") << Etat{false,
+                                               true,
+                                               "jaune",
+                                               waiting,
+                                               sansCouleurs,
+                                               "dialog-warning",
+                                               1,
+                                               "calibrage des couleurs à faire"};
+        QTest::newRow("no file") << Etat{false,
+                                         false,
+                                         "rouge",
+                                         waiting,
+                                         sansCalibrage,
+                                         "dialog-information",
+                                         0,
+                                         "calibrage des couleurs et du mouvement à faire"};
     }
 
 private slots:
@@ -131,9 +151,11 @@ private slots:
         checkBalloon(balloons[0], etat);
         if (QTest::currentTestFailed())
             return;
-        // The tooltip's title is "Orvane", whether the balloon's title still shows there or
-        // the tray's own tooltip again.
-        QCOMPARE(item.toolTipTitle(), QStringLiteral("Orvane"));
+        // While the balloon shows, the item keeps the state's status, icon and tooltip: the
+        // balloon is the notification server's, not the item's.
+        QCOMPARE(item.status(), QStringLiteral("Active"));
+        CHECK_STATE(item, etat.icon, etat.menu);
+        QCOMPARE(item.toolTipTitle(), QString::fromUtf8("Orvane — ") + etat.tooltip);
     }
 
     void calibrationThroughTheMenu_data() { states(); }
@@ -199,7 +221,10 @@ private slots:
         const QStringList ready = menuOf("_Start", true, "bleue", true, true, true);
         CHECK_STATE(item, "bleue", ready);
         QVERIFY(QTest::qWaitFor(
-            [&] { return OrvTest::bus()->notifications(item.serviceName()).size() == 1; },
+            [&] {
+                return OrvTest::bus()->notificationsOf(QCoreApplication::applicationPid()).size() ==
+                       1;
+            },
             attente));
 
         QVERIFY(item.click(idOf(item.menu(), QStringLiteral("_Start"))));
@@ -213,9 +238,11 @@ private slots:
         QVERIFY(suivi.arrete());
         QCOMPARE(suivi.cameras.detruites.load(), suivi.cameras.faites.load());
 
-        const QList<Notification> mine = OrvTest::bus()->notifications(item.serviceName());
+        const QList<Notification> mine =
+            OrvTest::bus()->notificationsOf(QCoreApplication::applicationPid());
         QCOMPARE(mine.size(), 1);
-        checkBalloon(mine[0], {true, true, "bleue", ready, pret, QString(), 0},
+        checkBalloon(mine[0],
+                     {true, true, "bleue", ready, pret, QString(), 0, QString::fromUtf8("prêt")},
                      QCoreApplication::applicationName());
     }
 };

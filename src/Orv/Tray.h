@@ -16,6 +16,7 @@ class UIKep;
 namespace Orv {
 
 class MenuWebcam;
+class Notifications;
 
 // The tray icon and its menu: starts and stops tracking, opens the calibration window and
 // tells whether both calibration files hold a calibration.
@@ -48,6 +49,10 @@ public:
     // restores that.
     using FinForcee = std::function<void()>;
     static void setFinForcee(FinForcee fin);
+
+signals:
+    // The state's icon and words (the tooltip) have changed.
+    void etatChange();
 
 protected:
     // Every balloon goes through here, so that what is shown can be observed. It is shown once
@@ -91,6 +96,7 @@ private:
     QAction* autostartAction;
     QMenu* trayMenu;
     MenuWebcam* webcamMenu;
+    Notifications* notifications;
     UIKep* calibrationWindow;
     bool running;
     AAC::Acquisition* acquisition;

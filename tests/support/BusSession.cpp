@@ -159,4 +159,17 @@ QList<Notification> BusSession::notifications(const QString& sender) const
     return list;
 }
 
+QList<Notification> BusSession::notificationsOf(qint64 pid) const
+{
+    QHash<QString, qint64> pids;
+    QList<Notification> list;
+    for (const Notification& n : notifications()) {
+        if (!pids.contains(n.sender))
+            pids.insert(n.sender, pidOf(n.sender));
+        if (pids.value(n.sender) == pid)
+            list << n;
+    }
+    return list;
+}
+
 } // namespace OrvTest

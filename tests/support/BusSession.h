@@ -54,6 +54,8 @@ public:
     qint64 pidOf(const QString& service) const;
     // Every notification received so far, oldest first; only the sender's when one is given.
     QList<Notification> notifications(const QString& sender = QString()) const;
+    // The notifications sent from any connection of the process, oldest first.
+    QList<Notification> notificationsOf(qint64 pid) const;
 
 private:
     pid_t daemon = -1;

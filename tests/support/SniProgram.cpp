@@ -63,7 +63,7 @@ bool SniProgram::start(bool colour, bool movement)
 
 QList<Notification> SniProgram::balloons() const
 {
-    return bus.notifications(item().serviceName());
+    return bus.notificationsOf(program.processId());
 }
 
 bool SniProgram::waitForBalloons(int count) const
