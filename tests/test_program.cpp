@@ -225,6 +225,26 @@ private slots:
         QCOMPARE(program->state(), QProcess::Running);
     }
 
+    // A start as a user's session makes it: nothing on the standard error, neither Qt's
+    // complaint about an icon shown before it has a picture nor anything else.
+    void aNormalStartWritesNoWarning()
+    {
+        writeFile(QDir(dir->path()).filePath(Fichiers::couleurs()), "200 255 0 120 0 90\n");
+        writeFile(QDir(dir->path()).filePath(Fichiers::mouvement()), "312 240 355 198 398 236\n");
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QVERIFY(QFile::setPermissions(runtime.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        startProgram({{QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}}, true);
+        QVERIFY2(eventually([&] { return !trayIcon().id.isEmpty(); }), "no tray icon");
+        // The first balloon comes once the icon is docked.
+        QVERIFY2(eventually([&] { return !OrvTest::programWindows().isEmpty(); }),
+                 "nothing of the program on screen");
+        QTest::qWait(1000);
+        QCOMPARE(program->state(), QProcess::Running);
+        QCOMPARE(QString::fromLocal8Bit(program->readAllStandardError()), QString());
+    }
+
     // Started where there is no calibrage/ (a menu entry starts it in the home folder), the
     // program makes its folder in the user's data folder and reads its calibration there.
     void homeInTheDataFolder()
@@ -411,36 +431,46 @@ private slots:
     void withoutADisplayOneLineAndZero_data()
     {
         QTest::addColumn<QString>("platform");
-        QTest::addColumn<bool>("display");
+        QTest::addColumn<QString>("display"); // "session": the test's own
         QTest::addColumn<QString>("session");
         QTest::addColumn<QByteArray>("line");
         const QByteArray debut = "orvane : impossible de détecter la zone de notification, ";
         QTest::newRow("no DISPLAY")
-            << QString() << false << QString()
+            << QString() << QString() << QString()
             << debut + "aucun affichage n'est disponible (DISPLAY est vide)\n";
         QTest::newRow("xcb asked, no DISPLAY")
-            << QStringLiteral("xcb") << false << QString()
+            << QStringLiteral("xcb") << QString() << QString()
             << debut + "aucun affichage n'est disponible (DISPLAY est vide)\n";
         QTest::newRow("Wayland session without a compositor")
-            << QString() << false << QStringLiteral("wayland")
+            << QString() << QString() << QStringLiteral("wayland")
             << debut + "aucun affichage n'est disponible (WAYLAND_DISPLAY et DISPLAY sont vides)\n";
-        QTest::newRow("offscreen") << QStringLiteral("offscreen") << true << QString()
-                                   << debut + "la plateforme offscreen n'affiche rien\n";
-        QTest::newRow("minimal") << QStringLiteral("minimal") << true << QString()
-                                 << debut + "la plateforme minimal n'affiche rien\n";
+        // A display left from an ended session: Qt would abort with its own words.
+        QTest::newRow("DISPLAY that does not answer")
+            << QString() << QStringLiteral(":4096") << QString()
+            << debut + "aucun affichage n'est disponible (DISPLAY (:4096) ne répond pas)\n";
+        QTest::newRow("Wayland session, DISPLAY that does not answer")
+            << QString() << QStringLiteral(":4096") << QStringLiteral("wayland")
+            << debut + "aucun affichage n'est disponible (WAYLAND_DISPLAY est vide, DISPLAY "
+                       "(:4096) ne répond pas)\n";
+        QTest::newRow("offscreen")
+            << QStringLiteral("offscreen") << QStringLiteral("session") << QString()
+            << debut + "la plateforme offscreen n'affiche rien\n";
+        QTest::newRow("minimal") << QStringLiteral("minimal") << QStringLiteral("session")
+                                 << QString() << debut + "la plateforme minimal n'affiche rien\n";
     }
 
     void withoutADisplayOneLineAndZero()
     {
         QFETCH(QString, platform);
-        QFETCH(bool, display);
+        QFETCH(QString, display);
         QFETCH(QString, session);
         QFETCH(QByteArray, line);
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
         startProgram(
             {{QStringLiteral("QT_QPA_PLATFORM"), platform},
-             {QStringLiteral("DISPLAY"), display ? qEnvironmentVariable("DISPLAY") : QString()},
+             {QStringLiteral("DISPLAY"),
+              display == QLatin1String("session") ? qEnvironmentVariable("DISPLAY") : display},
              {QStringLiteral("WAYLAND_DISPLAY"), QString()},
              {QStringLiteral("XDG_SESSION_TYPE"), session},
              {QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}},

@@ -210,6 +210,55 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !OrvTest::bus()->items().contains(name); }, attente));
     }
 
+    void aRunWithoutItsCameraSaysWhich_data()
+    {
+        QTest::addColumn<QString>("camera");
+        QTest::addColumn<QByteArray>("contenu"); // of the file, when there is one
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no camera at that index")
+            << QStringLiteral("9") << QByteArray()
+            << QString::fromUtf8(
+                   "Attention, aucune webcam n'a pu être ouverte : le suivi est arrêté.");
+        QTest::newRow("missing clip")
+            << QStringLiteral("absent.avi") << QByteArray()
+            << QString::fromUtf8(
+                   "Attention, la vidéo « absent.avi » est introuvable : le suivi est arrêté.");
+        QTest::newRow("unreadable clip")
+            << QStringLiteral("illisible.avi") << QByteArray("pas une vidéo\n")
+            << QString::fromUtf8("Attention, la vidéo « illisible.avi » n'a pas pu être lue : le "
+                                 "suivi est arrêté.");
+    }
+
+    // "&Start" with a camera that cannot be opened: the balloon says which, in the program's
+    // own words, and nothing of Qt's or OpenCV's is printed, from the start on.
+    void aRunWithoutItsCameraSaysWhich()
+    {
+        QFETCH(QString, camera);
+        QFETCH(QByteArray, contenu);
+        QFETCH(QString, message);
+        program = std::make_unique<OrvTest::SniProgram>();
+        if (!contenu.isEmpty()) {
+            QFile f(program->workingDir() + QLatin1Char('/') + camera);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contenu);
+        }
+        QVERIFY2(program->start(true, true, {QStringLiteral("--camera"), camera}),
+                 qPrintable(program->error()));
+        const OrvTest::TrayItem item = program->item();
+        CHECK_STATE(item, "bleue", menuOf("_Start", true, "bleue", true, true, true));
+        QVERIFY(program->waitForBalloons(1));
+        QVERIFY(item.click(idOf(item.menu(), QStringLiteral("_Start"))));
+        QVERIFY(program->waitForBalloons(2));
+        const Notification n = program->balloons().at(1);
+        QCOMPARE(n.body, message);
+        QCOMPARE(n.appIcon, QStringLiteral("dialog-warning"));
+        CHECK_STATE(item, "bleue", menuOf("_Start", true, "bleue", true, true, true));
+        const QString output = program->output();
+        for (const char* etranger : {"WARN", "ERROR", "VIDEOIO", "QSystemTrayIcon", "Qt"})
+            QVERIFY2(!output.contains(QLatin1String(etranger)), qPrintable(output));
+        program.reset();
+    }
+
     // The test's own tray on the same bus tracks a synthetic camera: "&Start" and "&Stop"
     // chosen through dbusmenu, the green icon while it tracks, no balloon for either.
     void trackingThroughTheMenu()

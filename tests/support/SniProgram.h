@@ -26,7 +26,7 @@ public:
 
     // Writes the calibration files asked for, starts the program and waits for its item; on
     // false, error() says why.
-    bool start(bool colour, bool movement);
+    bool start(bool colour, bool movement, const QStringList& arguments = {});
     QString error() const { return failure; }
     QString workingDir() const { return dir.path(); }
 
