@@ -19,7 +19,7 @@ const int startTimeout = 20000;
 
 } // namespace
 
-BusSession::BusSession()
+BusSession::BusSession(bool withHosts)
 {
     int output = -1;
     daemon = spawnReading({QStringLiteral("dbus-daemon"), QStringLiteral("--session"),
@@ -40,6 +40,13 @@ BusSession::BusSession()
         return;
     }
 
+    if (!withHosts) {
+        if (!QDBusConnection::connectToBus(busAddress, connectionName).isConnected()) {
+            failure = QStringLiteral("cannot connect to the test's bus ") + busAddress;
+            killAndReap(daemon);
+        }
+        return;
+    }
     const QString program = qEnvironmentVariable("ORVANE_TEST_HOSTS");
     if (program.isEmpty() || access(program.toLocal8Bit().constData(), X_OK) != 0) {
         failure =

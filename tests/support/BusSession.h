@@ -30,7 +30,9 @@ struct Notification {
 
 class BusSession {
 public:
-    BusSession();
+    // withHosts false: the bare bus, for a test that starts a real desktop's panel and
+    // notification daemon on it.
+    explicit BusSession(bool withHosts = true);
     ~BusSession();
     BusSession(const BusSession&) = delete;
     BusSession& operator=(const BusSession&) = delete;
