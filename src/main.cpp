@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/Affichage.h"
 #include "Orv/Donnees.h"
 #include "Orv/Engine.h"
 #include "Orv/Options.h"
 #include "Orv/Signaux.h"
+#include "Orv/Traduction.h"
 
 #include <QApplication>
 
@@ -38,6 +40,7 @@ int main(int argc, char** argv)
         cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
 
     QApplication app(argc, argv);
+    Orv::installeTraductionQt();
     // Where QSettings keeps the user's choices: ~/.config/Orvane/orvane.conf.
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
     QCoreApplication::setApplicationName(QStringLiteral("orvane"));

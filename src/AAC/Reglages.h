@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The tuning numbers of tracking, the preview and the tray, each named once here. A new

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Kep/Enregistreur.h"
 
 #include "Kep/Clip.h"
 #include "Kep/Source.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -83,9 +85,11 @@ bool Enregistreur::ouvre(const QString& fichier, const cv::Size& t, double caden
     }
     if (!ok) {
         writer.release();
-        erreur = QString::fromUtf8("Attention, la vidéo ne peut pas être enregistrée dans le "
-                                   "fichier « %1 ». Le suivi continue sans enregistrement.")
-                     .arg(fichier);
+        erreur =
+            QCoreApplication::translate("Kep::Enregistreur",
+                                        "Attention, la vidéo ne peut pas être enregistrée dans le "
+                                        "fichier « %1 ». Le suivi continue sans enregistrement.")
+                .arg(fichier);
     }
     return ok;
 }

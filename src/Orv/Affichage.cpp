@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/Affichage.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
@@ -69,7 +71,8 @@ QString Affichage::manquant(const QProcessEnvironment& env)
             else if (xRepond(affichage))
                 return QString();
             else
-                muets << QStringLiteral("DISPLAY (%1) ne répond pas").arg(affichage);
+                muets << QCoreApplication::translate("Orv::Affichage", "DISPLAY (%1) ne répond pas")
+                             .arg(affichage);
         } else if (nom.startsWith(QLatin1String("wayland"))) {
             if (waylandJoignable(env))
                 return QString();
@@ -83,11 +86,12 @@ QString Affichage::manquant(const QProcessEnvironment& env)
     muets.removeDuplicates();
     QStringList raisons;
     if (!vides.isEmpty())
-        raisons << QStringLiteral("%1 %2").arg(vides.join(QStringLiteral(" et ")),
-                                               vides.size() > 1 ? QStringLiteral("sont vides")
-                                                                : QStringLiteral("est vide"));
+        raisons << (vides.size() > 1
+                        ? QCoreApplication::translate("Orv::Affichage", "%1 sont vides")
+                        : QCoreApplication::translate("Orv::Affichage", "%1 est vide"))
+                       .arg(vides.join(QCoreApplication::translate("Orv::Affichage", " et ")));
     raisons << muets;
-    return QString::fromUtf8("aucun affichage n'est disponible (%1)")
+    return QCoreApplication::translate("Orv::Affichage", "aucun affichage n'est disponible (%1)")
         .arg(raisons.join(QStringLiteral(", ")));
 }
 
@@ -104,7 +108,8 @@ bool Affichage::visible()
 
 void Affichage::signaleSansZone(const QString& raison)
 {
-    QString ligne = QString::fromUtf8("orvane : impossible de détecter la zone de notification");
+    QString ligne = QCoreApplication::translate(
+        "Orv::Affichage", "orvane : impossible de détecter la zone de notification");
     if (!raison.isEmpty())
         ligne += QStringLiteral(", ") + raison;
     std::cerr << ligne.toLocal8Bit().constData() << std::endl;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/Donnees.h"
 
 #include "Orv/Affichage.h"
@@ -52,7 +53,9 @@ bool creeDossier(const QString& chemin, QString* erreur)
     if (QDir().mkpath(chemin) && QFileInfo(chemin).isDir())
         return true;
     if (erreur)
-        *erreur = QString::fromUtf8("Le dossier « %1 » n'a pas pu être créé.").arg(chemin);
+        *erreur =
+            QCoreApplication::translate("Orv::Donnees", "Le dossier « %1 » n'a pas pu être créé.")
+                .arg(chemin);
     return false;
 }
 
@@ -73,14 +76,16 @@ int prepareDonnees(const Options& options, Instance& instance)
     if (!instance.prend()) {
         if (!instance.possible()) {
             signale(QMessageBox::Critical,
-                    QString::fromUtf8("Orvane ne peut pas écrire dans son dossier de données "
-                                      "(%1).")
+                    QCoreApplication::translate(
+                        "Orv::Donnees", "Orvane ne peut pas écrire dans son dossier de données "
+                                        "(%1).")
                         .arg(Donnees::dossierUtilisateur()));
             return 1;
         }
         signale(QMessageBox::Information,
-                QString::fromUtf8("Orvane est déjà lancé : son icône se trouve dans la zone de "
-                                  "notification."));
+                QCoreApplication::translate(
+                    "Orv::Donnees", "Orvane est déjà lancé : son icône se trouve dans la zone de "
+                                    "notification."));
         return 0;
     }
     QString racine;
@@ -140,7 +145,8 @@ bool Donnees::setAutostart(bool actif, const QString& racine, QString* erreur)
         if (!QFileInfo::exists(chemin) || QFile::remove(chemin))
             return true;
         if (erreur)
-            *erreur = QString::fromUtf8("Le lancement automatique n'a pas pu être retiré (%1).")
+            *erreur = QCoreApplication::translate(
+                          "Orv::Donnees", "Le lancement automatique n'a pas pu être retiré (%1).")
                           .arg(chemin);
         return false;
     }
@@ -170,7 +176,8 @@ bool Donnees::setAutostart(bool actif, const QString& racine, QString* erreur)
         fichier.commit())
         return true;
     if (erreur)
-        *erreur = QString::fromUtf8("Le lancement automatique n'a pas pu être enregistré (%1).")
+        *erreur = QCoreApplication::translate(
+                      "Orv::Donnees", "Le lancement automatique n'a pas pu être enregistré (%1).")
                       .arg(chemin);
     return false;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/MenuWebcam.h"
 
 #include "Kep/Device.h"
@@ -22,8 +23,7 @@ QString canonique(const QString& chemin)
 } // namespace
 
 MenuWebcam::MenuWebcam(QWidget* parent, Lister l, const QString& d)
-    : QMenu(QString::fromUtf8("Webcam"), parent), lister(std::move(l)), dev(d),
-      groupe(new QActionGroup(this))
+    : QMenu(tr("Webcam"), parent), lister(std::move(l)), dev(d), groupe(new QActionGroup(this))
 {
     setObjectName(QStringLiteral("webcamMenu"));
     menuAction()->setObjectName(QStringLiteral("webcamAction"));
@@ -52,7 +52,7 @@ void MenuWebcam::remplit()
 
     const QVector<Kep::CameraInfo> cameras = lister ? lister() : Kep::listeCameras(dev);
     if (cameras.isEmpty()) {
-        QAction* aucune = addAction(QString::fromUtf8("Aucune webcam détectée"));
+        QAction* aucune = addAction(tr("Aucune webcam détectée"));
         aucune->setEnabled(false);
         groupe->addAction(aucune);
         return;

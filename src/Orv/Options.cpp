@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/Options.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 #ifndef ORVANE_VERSION
 #error "ORVANE_VERSION comes from the project's version in CMake"
@@ -23,30 +25,35 @@ const QVector<Definition>& definitions()
     static const QVector<Definition> table{
         {{QStringLiteral("camera")},
          QStringLiteral("SOURCE"),
-         QStringLiteral("La webcam : un numéro (0), un périphérique\n"
-                        "(/dev/video2) ou un fichier vidéo, rejoué comme\n"
-                        "une webcam.")},
+         QCoreApplication::translate("Orv::Options",
+                                     "La webcam : un numéro (0), un périphérique\n"
+                                     "(/dev/video2) ou un fichier vidéo, rejoué comme\n"
+                                     "une webcam.")},
         {{QStringLiteral("record")},
          QStringLiteral("FICHIER.avi"),
-         QStringLiteral("Enregistre les images analysées pendant le suivi\n"
-                        "dans FICHIER.avi (MJPG), à rejouer avec --camera.")},
+         QCoreApplication::translate("Orv::Options",
+                                     "Enregistre les images analysées pendant le suivi\n"
+                                     "dans FICHIER.avi (MJPG), à rejouer avec --camera.")},
         {{QStringLiteral("backend")},
          QStringLiteral("xtest|uinput"),
-         QStringLiteral("Impose la façon d'envoyer les événements de la\n"
-                        "souris : xtest (session X11) ou uinput (/dev/uinput,\n"
-                        "pour Wayland).")},
+         QCoreApplication::translate("Orv::Options",
+                                     "Impose la façon d'envoyer les événements de la\n"
+                                     "souris : xtest (session X11) ou uinput (/dev/uinput,\n"
+                                     "pour Wayland).")},
         {{QStringLiteral("data-dir")},
          QStringLiteral("DOSSIER"),
-         QStringLiteral("Garde le calibrage dans DOSSIER/calibrage/.")},
+         QCoreApplication::translate("Orv::Options",
+                                     "Garde le calibrage dans DOSSIER/calibrage/.")},
         {{QStringLiteral("quiet")},
          QString(),
-         QStringLiteral("N'écrit pas de ligne à chaque pas du suivi.")},
+         QCoreApplication::translate("Orv::Options",
+                                     "N'écrit pas de ligne à chaque pas du suivi.")},
         {{QStringLiteral("h"), QStringLiteral("help")},
          QString(),
-         QStringLiteral("Affiche cette aide.")},
+         QCoreApplication::translate("Orv::Options", "Affiche cette aide.")},
         {{QStringLiteral("v"), QStringLiteral("version")},
          QString(),
-         QStringLiteral("Affiche la version.")},
+         QCoreApplication::translate("Orv::Options", "Affiche la version.")},
     };
     return table;
 }
@@ -100,8 +107,9 @@ LigneDeCommande erreur(const QString& texte)
     LigneDeCommande l;
     l.lancer = false;
     l.code = 2;
-    l.erreur =
-        QStringLiteral("orvane : %1 ; « orvane --help » donne la liste des options.\n").arg(texte);
+    l.erreur = QCoreApplication::translate(
+                   "Orv::Options", "orvane : %1 ; « orvane --help » donne la liste des options.\n")
+                   .arg(texte);
     return l;
 }
 
@@ -190,21 +198,25 @@ LigneDeCommande litLigneDeCommande(const QStringList& arguments)
 
     const QString manque = valeurManquante(arguments);
     if (!manque.isEmpty())
-        return erreur(QStringLiteral("il manque la valeur de l'option %1").arg(affiche(manque)));
+        return erreur(
+            QCoreApplication::translate("Orv::Options", "il manque la valeur de l'option %1")
+                .arg(affiche(manque)));
 
     if (!parser.parse(arguments)) {
         const QStringList inconnues = parser.unknownOptionNames();
         if (!inconnues.isEmpty())
-            return erreur(
-                QStringLiteral("option inconnue « %1 »").arg(affiche(inconnues.constFirst())));
+            return erreur(QCoreApplication::translate("Orv::Options", "option inconnue « %1 »")
+                              .arg(affiche(inconnues.constFirst())));
         const QString sw = switchAvecValeur(arguments);
         if (!sw.isEmpty())
-            return erreur(QStringLiteral("l'option %1 ne prend pas de valeur").arg(affiche(sw)));
-        return erreur(QStringLiteral("ligne de commande incorrecte"));
+            return erreur(
+                QCoreApplication::translate("Orv::Options", "l'option %1 ne prend pas de valeur")
+                    .arg(affiche(sw)));
+        return erreur(QCoreApplication::translate("Orv::Options", "ligne de commande incorrecte"));
     }
 
     if (!parser.positionalArguments().isEmpty())
-        return erreur(QStringLiteral("argument inattendu « %1 »")
+        return erreur(QCoreApplication::translate("Orv::Options", "argument inattendu « %1 »")
                           .arg(parser.positionalArguments().constFirst()));
 
     if (parser.isSet(QStringLiteral("help")))
@@ -222,8 +234,9 @@ LigneDeCommande litLigneDeCommande(const QStringList& arguments)
     l.affichage = parser.value(QStringLiteral("display"));
     if (!l.options.backend.isEmpty() && l.options.backend != QLatin1String("xtest") &&
         l.options.backend != QLatin1String("uinput"))
-        return erreur(
-            QStringLiteral("--backend attend xtest ou uinput, pas « %1 »").arg(l.options.backend));
+        return erreur(QCoreApplication::translate("Orv::Options",
+                                                  "--backend attend xtest ou uinput, pas « %1 »")
+                          .arg(l.options.backend));
     return l;
 }
 
@@ -238,7 +251,8 @@ QProcessEnvironment LigneDeCommande::environnementQt(QProcessEnvironment env) co
 
 QString texteAide()
 {
-    QString t = QStringLiteral(
+    QString t = QCoreApplication::translate(
+        "Orv::Options",
         "Utilisation : orvane [options]\n"
         "Orvane déplace le pointeur de la souris d'une seule main : un gant à trois DEL\n"
         "face à une webcam. Il vit dans la zone de notification.\n"
@@ -262,7 +276,8 @@ QString texteAide()
             t += debut.leftJustified(colonne, QLatin1Char(' ')) + lignes.at(i) + QLatin1Char('\n');
         }
     }
-    t += QStringLiteral(
+    t += QCoreApplication::translate(
+        "Orv::Options",
         "\n"
         "Le calibrage :\n"
         "  Avec --data-dir DOSSIER, Orvane lit et écrit son calibrage dans\n"

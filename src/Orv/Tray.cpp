@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/Tray.h"
 
 #include "AAC/EE/Backends.h"
@@ -45,43 +46,49 @@ Tray::FinForcee& finForcee()
 using Orv::Tools::EtatCalibrage;
 
 // What is wrong with a file, or empty when it holds a calibration or simply is not there.
-const char* probleme(EtatCalibrage etat, bool pluriel)
+QString probleme(EtatCalibrage etat, bool pluriel)
 {
     if (etat == EtatCalibrage::ENDOMMAGE)
-        return pluriel ? "endommagés" : "endommagé";
+        return pluriel ? QCoreApplication::translate("Orv::Tray", "endommagés")
+                       : QCoreApplication::translate("Orv::Tray", "endommagé");
     if (etat == EtatCalibrage::ILLISIBLE)
-        return pluriel ? "illisibles" : "illisible";
-    return "";
+        return pluriel ? QCoreApplication::translate("Orv::Tray", "illisibles")
+                       : QCoreApplication::translate("Orv::Tray", "illisible");
+    return QString();
 }
 
 // The balloon of a check that found a file it cannot use: which calibration, what is wrong
 // with it, and what is left to do. Empty when nothing is damaged or unreadable.
 QString messageDefauts(EtatCalibrage couleurs, EtatCalibrage mouvement)
 {
-    const QString c = QString::fromUtf8(probleme(couleurs, false));
-    const QString m = QString::fromUtf8(probleme(mouvement, false));
+    const QString c = probleme(couleurs, false);
+    const QString m = probleme(mouvement, false);
     QString quoi;
-    QString faire = QString::fromUtf8("le refaire");
+    QString faire = QCoreApplication::translate("Orv::Tray", "le refaire");
     if (!c.isEmpty() && !m.isEmpty()) {
-        quoi = couleurs == mouvement
-                   ? QString::fromUtf8("les calibrages des couleurs et du mouvement sont %1")
-                         .arg(QString::fromUtf8(probleme(couleurs, true)))
-                   : QString::fromUtf8("le calibrage des couleurs est %1 et le calibrage du "
-                                       "mouvement est %2")
-                         .arg(c, m);
-        faire = QString::fromUtf8("les refaire");
+        quoi =
+            couleurs == mouvement
+                ? QCoreApplication::translate("Orv::Tray",
+                                              "les calibrages des couleurs et du mouvement sont %1")
+                      .arg(probleme(couleurs, true))
+                : QCoreApplication::translate("Orv::Tray",
+                                              "le calibrage des couleurs est %1 et le calibrage du "
+                                              "mouvement est %2")
+                      .arg(c, m);
+        faire = QCoreApplication::translate("Orv::Tray", "les refaire");
     } else if (!c.isEmpty()) {
-        quoi = QString::fromUtf8("le calibrage des couleurs est %1").arg(c);
+        quoi = QCoreApplication::translate("Orv::Tray", "le calibrage des couleurs est %1").arg(c);
         if (mouvement == EtatCalibrage::ABSENT)
-            faire += QString::fromUtf8(" et calibrer le mouvement");
+            faire += QCoreApplication::translate("Orv::Tray", " et calibrer le mouvement");
     } else if (!m.isEmpty()) {
-        quoi = QString::fromUtf8("le calibrage du mouvement est %1").arg(m);
+        quoi = QCoreApplication::translate("Orv::Tray", "le calibrage du mouvement est %1").arg(m);
         if (couleurs == EtatCalibrage::ABSENT)
-            faire += QString::fromUtf8(" et calibrer les couleurs");
+            faire += QCoreApplication::translate("Orv::Tray", " et calibrer les couleurs");
     } else {
         return QString();
     }
-    return QString::fromUtf8("Attention, %1 : pour pouvoir utiliser Orvane vous devez %2.")
+    return QCoreApplication::translate(
+               "Orv::Tray", "Attention, %1 : pour pouvoir utiliser Orvane vous devez %2.")
         .arg(quoi, faire);
 }
 
@@ -90,11 +97,13 @@ QString messageVideo(const QString& fichier)
 {
     const QFileInfo info(fichier);
     if (!info.exists())
-        return QString::fromUtf8("Attention, la vidéo « %1 » est introuvable : le suivi est "
-                                 "arrêté.")
+        return QCoreApplication::translate(
+                   "Orv::Tray", "Attention, la vidéo « %1 » est introuvable : le suivi est "
+                                "arrêté.")
             .arg(fichier);
-    return QString::fromUtf8("Attention, la vidéo « %1 » n'a pas pu être lue : le suivi est "
-                             "arrêté.")
+    return QCoreApplication::translate(
+               "Orv::Tray", "Attention, la vidéo « %1 » n'a pas pu être lue : le suivi est "
+                            "arrêté.")
         .arg(fichier);
 }
 
@@ -108,23 +117,28 @@ QString messageFin(AAC::Acquisition::Fin fin, const QString& fichier)
     case Acquisition::WEBCAM_ABSENTE:
         if (Kep::Source::genre(Kep::Device::getSource()) == Kep::Source::FICHIER)
             return messageVideo(Kep::Device::getSource());
-        return QString::fromUtf8("Attention, aucune webcam n'a pu être ouverte : le suivi est "
-                                 "arrêté.");
+        return QCoreApplication::translate(
+            "Orv::Tray", "Attention, aucune webcam n'a pu être ouverte : le suivi est "
+                         "arrêté.");
     case Acquisition::WEBCAM_PERDUE:
-        return QString::fromUtf8("Attention, la webcam n'envoie plus d'images : le suivi est "
-                                 "arrêté.");
+        return QCoreApplication::translate(
+            "Orv::Tray", "Attention, la webcam n'envoie plus d'images : le suivi est "
+                         "arrêté.");
     default:
         break;
     }
     const bool couleurs =
         fin == Acquisition::COULEURS_ILLISIBLES || fin == Acquisition::COULEURS_ENDOMMAGEES;
     const QString calibrage =
-        QString::fromUtf8(couleurs ? "le calibrage des couleurs" : "le calibrage du mouvement");
+        couleurs ? QCoreApplication::translate("Orv::Tray", "le calibrage des couleurs")
+                 : QCoreApplication::translate("Orv::Tray", "le calibrage du mouvement");
     if (fin == Acquisition::COULEURS_ENDOMMAGEES || fin == Acquisition::MOUVEMENT_ENDOMMAGE)
-        return QString::fromUtf8("Attention, %1 est endommagé (%2) : le suivi est arrêté, vous "
-                                 "devez le refaire.")
+        return QCoreApplication::translate(
+                   "Orv::Tray", "Attention, %1 est endommagé (%2) : le suivi est arrêté, vous "
+                                "devez le refaire.")
             .arg(calibrage, fichier);
-    return QString::fromUtf8("Attention, %1 n'a pas pu être lu (%2) : le suivi est arrêté.")
+    return QCoreApplication::translate(
+               "Orv::Tray", "Attention, %1 n'a pas pu être lu (%2) : le suivi est arrêté.")
         .arg(calibrage, fichier);
 }
 
@@ -132,12 +146,13 @@ QString messageFin(AAC::Acquisition::Fin fin, const QString& fichier)
 QString etatCalibrage(bool couleurs, bool mouvement)
 {
     if (couleurs && mouvement)
-        return QString::fromUtf8("prêt");
+        return QCoreApplication::translate("Orv::Tray", "prêt");
     if (couleurs)
-        return QString::fromUtf8("calibrage du mouvement à faire");
+        return QCoreApplication::translate("Orv::Tray", "calibrage du mouvement à faire");
     if (mouvement)
-        return QString::fromUtf8("calibrage des couleurs à faire");
-    return QString::fromUtf8("calibrage des couleurs et du mouvement à faire");
+        return QCoreApplication::translate("Orv::Tray", "calibrage des couleurs à faire");
+    return QCoreApplication::translate("Orv::Tray",
+                                       "calibrage des couleurs et du mouvement à faire");
 }
 } // namespace
 
@@ -151,7 +166,7 @@ Tray::Tray() : QSystemTrayIcon(nullptr)
     // Where no one could see the tray nor the window that stands for it (FenetreSansZone).
     if (!QSystemTrayIcon::isSystemTrayAvailable() && !Affichage::visible()) {
         Affichage::signaleSansZone(
-            QString::fromUtf8("la plateforme %1 n'affiche rien").arg(Affichage::plateforme()));
+            tr("la plateforme %1 n'affiche rien").arg(Affichage::plateforme()));
         std::exit(0);
     }
     // Right after the icon: it reads the way to the tray Qt has just chosen.
@@ -232,17 +247,17 @@ void Tray::createActions()
     startStopAction->setIcon(icone(QString::fromUtf8(iconeBleue)));
     connect(startStopAction, &QAction::triggered, this, &Tray::startstop);
 
-    calibrateAction = new QAction(QString::fromUtf8("&Calibrage"), this);
+    calibrateAction = new QAction(tr("&Calibrage"), this);
     calibrateAction->setObjectName(QStringLiteral("calibrateAction"));
     calibrateAction->setIcon(icone(QString::fromUtf8(iconeMauve)));
     connect(calibrateAction, &QAction::triggered, this, &Tray::calibrate);
 
-    helpAction = new QAction(QString::fromUtf8("&Aide"), this);
+    helpAction = new QAction(tr("&Aide"), this);
     helpAction->setObjectName(QStringLiteral("helpAction"));
     helpAction->setIcon(icone(QString::fromUtf8(iconeJaune)));
     connect(helpAction, &QAction::triggered, this, &Tray::help);
 
-    quitAction = new QAction(QString::fromUtf8("&Quitter"), this);
+    quitAction = new QAction(tr("&Quitter"), this);
     quitAction->setObjectName(QStringLiteral("quitAction"));
     quitAction->setIcon(icone(QString::fromUtf8(iconeRouge)));
     connect(quitAction, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit);
@@ -252,7 +267,7 @@ void Tray::createActions()
 
 void Tray::createAutostartAction()
 {
-    autostartAction = new QAction(QString::fromUtf8("Lancer à l'ouverture de session"), this);
+    autostartAction = new QAction(tr("Lancer à l'ouverture de session"), this);
     autostartAction->setObjectName(QStringLiteral("autostartAction"));
     autostartAction->setCheckable(true);
     autostartAction->setChecked(Donnees::autostartActif());
@@ -281,7 +296,7 @@ void Tray::createMenuIcon()
     connect(trayMenu, &QMenu::aboutToShow, this,
             [this] { autostartAction->setChecked(Donnees::autostartActif()); });
     setContextMenu(trayMenu);
-    setToolTip(QString::fromUtf8("Orvane"));
+    setToolTip(tr("Orvane"));
     connect(this, &QSystemTrayIcon::activated, this, &Tray::iconActivated);
 }
 
@@ -291,12 +306,12 @@ void Tray::startstop()
     if (!running && signaleSansBackend())
         return;
     if (!running) {
-        startStopAction->setText(QString::fromUtf8("&Stop"));
+        startStopAction->setText(tr("&Stop"));
         calibrateAction->setEnabled(false);
         setIcon(icone(QString::fromUtf8(iconeVerte)));
         startStopAction->setIcon(icone(QString::fromUtf8(iconeVerte)));
         running = true;
-        montreEtat(QString::fromUtf8("suivi en cours"));
+        montreEtat(tr("suivi en cours"));
         // The previous run still holds the camera until its thread has ended.
         if (acquisition)
             demarrageEnAttente = true;
@@ -313,12 +328,12 @@ void Tray::startstop()
 // The ready state: what "&Stop" shows, and what a run that ended by itself comes back to.
 void Tray::montreArret()
 {
-    startStopAction->setText(QString::fromUtf8("&Start"));
+    startStopAction->setText(tr("&Start"));
     calibrateAction->setEnabled(true);
     setIcon(icone(QString::fromUtf8(iconeBleue)));
     startStopAction->setIcon(icone(QString::fromUtf8(iconeBleue)));
     running = false;
-    montreEtat(QString::fromUtf8("prêt"));
+    montreEtat(tr("prêt"));
 }
 
 void Tray::lance()
@@ -421,7 +436,7 @@ void Tray::calibrate()
 {
     calibrateAction->setEnabled(false);
     startStopAction->setEnabled(false);
-    montreEtat(QString::fromUtf8("calibrage en cours"));
+    montreEtat(tr("calibrage en cours"));
     // The run being stopped still holds the camera the window would open; "&Quitter" stays
     // until the window is there, in case that run never ends.
     if (acquisition) {
@@ -451,15 +466,15 @@ void Tray::ouvreGuide(const QString& chemin)
     const QString titre = QString::fromUtf8(titreBulle);
     if (chemin.isEmpty() || !QFileInfo(chemin).isFile()) {
         afficheMessage(titre,
-                       QString::fromUtf8("Le guide d'utilisation est introuvable : Orvane n'est "
-                                         "peut-être pas installé en entier."),
+                       tr("Le guide d'utilisation est introuvable : Orvane n'est "
+                          "peut-être pas installé en entier."),
                        QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
         return;
     }
     ouvreDansLeNavigateur(chemin, this, [this, titre, chemin] {
         afficheMessage(titre,
-                       QString::fromUtf8("Le guide d'utilisation n'a pas pu être ouvert : aucun "
-                                         "navigateur n'a répondu. Vous le trouverez ici : %1")
+                       tr("Le guide d'utilisation n'a pas pu être ouvert : aucun "
+                          "navigateur n'a répondu. Vous le trouverez ici : %1")
                            .arg(chemin),
                        QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
     });
@@ -477,7 +492,7 @@ void Tray::autostart(bool actif)
 
 void Tray::montreEtat(const QString& etat)
 {
-    setToolTip(QString::fromUtf8("Orvane — ") + etat);
+    setToolTip(tr("Orvane — %1").arg(etat));
     emit etatChange();
 }
 
@@ -506,25 +521,24 @@ void Tray::terminateCalibrate()
     };
 
     if (couleurs && mouvement) {
-        startStopAction->setText(QString::fromUtf8("&Start"));
+        startStopAction->setText(tr("&Start"));
         setIcon(icone(QString::fromUtf8(iconeBleue)));
         startStopAction->setEnabled(true);
-        message(QString::fromUtf8("Vous pouvez maintenant utiliser Orvane"),
-                QSystemTrayIcon::NoIcon);
+        message(tr("Vous pouvez maintenant utiliser Orvane"), QSystemTrayIcon::NoIcon);
     } else if (couleurs || mouvement) {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
         setIcon(icone(QString::fromUtf8(iconeJaune)));
-        message(couleurs ? QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous "
-                                             "devez calibrer le mouvement.")
-                         : QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous "
-                                             "devez calibrer les couleurs."),
+        message(couleurs ? tr("Attention, pour pouvoir utiliser Orvane vous "
+                              "devez calibrer le mouvement.")
+                         : tr("Attention, pour pouvoir utiliser Orvane vous "
+                              "devez calibrer les couleurs."),
                 QSystemTrayIcon::Warning);
     } else {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
         setIcon(icone(QString::fromUtf8(iconeRouge)));
-        message(QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage."),
+        message(tr("Pour pouvoir utiliser Orvane vous devez procéder au calibrage."),
                 QSystemTrayIcon::Information);
     }
     montreEtat(etatCalibrage(couleurs, mouvement));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "UI/UIKep.h"
 
 #include "Kep/DisplayCouleurs.h"
@@ -14,7 +15,8 @@
 
 namespace {
 
-const char* const texteAccueil =
+const char* const texteAccueil = QT_TRANSLATE_NOOP(
+    "UIKep",
     "Bonjour, nous allons procéder au calibrage de votre webcam.\n"
     "Veuillez prendre le temps de bien lire les instructions.\n"
     "Le calibrage se fait en 2 étapes :\n"
@@ -22,9 +24,10 @@ const char* const texteAccueil =
     "- calibrage du mouvement.\n"
     "Vous pouvez choisir en bas à gauche, le calibrage a effectuer. Cependant, la première fois, "
     "vous devez faire les 2 étapes.\n"
-    "Cliquer sur le bouton \"Commencer\" après avoir choisi le calibrage a effectuer.\n";
+    "Cliquer sur le bouton \"Commencer\" après avoir choisi le calibrage a effectuer.\n");
 
-const char* const texteApercuCouleurs =
+const char* const texteApercuCouleurs = QT_TRANSLATE_NOOP(
+    "UIKep",
     "Vous devriez voir apparaître les images de votre webcam à l'écran. Si ce n'est pas le cas, "
     "consultez l'aide.\n"
     "Si l'image est inversé, il vous suffit de retourner l'écran ou d'appuyer sur le bouton "
@@ -33,9 +36,10 @@ const char* const texteApercuCouleurs =
     "Ensuite, mettez le gant de contrôle puis allumer les diodes.\n"
     "Positionner le gant et vos doigts de tel manière que la webcam affiche les 3 diodes "
     "distinctement sur l'image.\n"
-    "Ne bouger plus le gant et avec votre autre main, appuyer sur le bouton \"Capture\".";
+    "Ne bouger plus le gant et avec votre autre main, appuyer sur le bouton \"Capture\".");
 
-const char* const texteRectangles =
+const char* const texteRectangles = QT_TRANSLATE_NOOP(
+    "UIKep",
     "Vous devez entourer chacune des 3 diodes sur l'image par un rectangle.\n"
     "Pour cela, cliquez gauche, maintenez le clique et entourez la zone qui correspond à la "
     "diode.\n"
@@ -44,24 +48,27 @@ const char* const texteRectangles =
     "Attention : il est important de bien faire cette étape et d'entourer au mieux les 3 "
     "diodes.\n"
     "Une fois cela effectué, vous pouvez choisir le type de calibrage dans le menu déroulant.\n"
-    "Toutefois, il est conseillé de laisser par défaut et donc de prendre la détection large.";
+    "Toutefois, il est conseillé de laisser par défaut et donc de prendre la détection large.");
 
-const char* const texteCalcul = "Calcul du seuil en cours, veuillez patienter...";
+const char* const texteCalcul =
+    QT_TRANSLATE_NOOP("UIKep", "Calcul du seuil en cours, veuillez patienter...");
 
-const char* const texteSeuil =
+const char* const texteSeuil = QT_TRANSLATE_NOOP(
+    "UIKep",
     "A l'écran, apparaît une image en noir et blanc qui indique l'emplacement des diodes.\n"
     "Cliquez droit sur les zones que vous avez précèdemment créées pour les faire "
     "disparaître.\n"
     "Il doit y avoir des pixels blancs sous chacune de ces zones.\n"
     "Si ce n'est pas le cas, il est préférable de recommencer la phase de calibrage.\n"
     "Cliquer sur le bouton \"Enregistrer\" pour enregistrer le calibrage.\n"
-    "Pour procéder au recalibrage, quitter et relancer cette fenêtre.";
+    "Pour procéder au recalibrage, quitter et relancer cette fenêtre.");
 
-const char* const texteCouleursEnregistre =
-    "Félicitation, le calibrage des couleurs a été effectué avec succès.\n"
-    "Vous pouvez procéder au calibrage du mouvement ou quitter.\n";
+const char* const texteCouleursEnregistre = QT_TRANSLATE_NOOP(
+    "UIKep", "Félicitation, le calibrage des couleurs a été effectué avec succès.\n"
+             "Vous pouvez procéder au calibrage du mouvement ou quitter.\n");
 
-const char* const texteApercuMouvement =
+const char* const texteApercuMouvement = QT_TRANSLATE_NOOP(
+    "UIKep",
     "Vous devriez voir apparaître les images de votre webcam à l'écran. Si ce n'est pas le cas, "
     "consultez l'aide.\n"
     "Si l'image est inversée, il vous suffit de retourner l'écran ou d'appuyer sur le bouton "
@@ -72,24 +79,27 @@ const char* const texteApercuMouvement =
     "distinctement sur l'image.\n"
     "Positionner vos doigts de manière à ce que cette position corresponde à un déplacement "
     "(doigts légèrement écartés).\n"
-    "Ne bouger plus le gant et avec votre autre main, appuyer sur le bouton \"Capture\".";
+    "Ne bouger plus le gant et avec votre autre main, appuyer sur le bouton \"Capture\".");
 
-const char* const texteCentres = "Vous devez cliquer sur le centre des 3 diodes.\n"
-                                 "Pour annuler un rond, il suffit de cliquer droit dessus.\n"
-                                 "Attention : il est important de bien faire cette étape.\n"
-                                 "Une fois cela effectué, vous pouvez enregistrer.\n";
+const char* const texteCentres =
+    QT_TRANSLATE_NOOP("UIKep", "Vous devez cliquer sur le centre des 3 diodes.\n"
+                               "Pour annuler un rond, il suffit de cliquer droit dessus.\n"
+                               "Attention : il est important de bien faire cette étape.\n"
+                               "Une fois cela effectué, vous pouvez enregistrer.\n");
 
-const char* const texteMouvementEnregistre =
-    "Félicitation, le calibrage du mouvement a été enregistré avec succès.\n"
-    "Vous pouvez procéder au calibrage des couleurs ou quitter.\n";
+const char* const texteMouvementEnregistre = QT_TRANSLATE_NOOP(
+    "UIKep", "Félicitation, le calibrage du mouvement a été enregistré avec succès.\n"
+             "Vous pouvez procéder au calibrage des couleurs ou quitter.\n");
 
-const char* const texteSansWebcam =
+const char* const texteSansWebcam = QT_TRANSLATE_NOOP(
+    "UIKep",
     "Aucune webcam n'a été trouvée.\n"
     "Vérifiez qu'elle est bien branchée et qu'aucun autre programme ne l'utilise, puis cliquez "
-    "sur le bouton \"Commencer\" pour réessayer.";
+    "sur le bouton \"Commencer\" pour réessayer.");
 
-const char* const texteEchec = "Le calibrage n'a pas pu être enregistré, consultez l'aide pour "
-                               "plus d'informations.\n";
+const char* const texteEchec =
+    QT_TRANSLATE_NOOP("UIKep", "Le calibrage n'a pas pu être enregistré, consultez l'aide pour "
+                               "plus d'informations.\n");
 
 // Writes one calibration line of three pairs. Through a save file, so that the previous
 // calibration stays intact unless the whole new line has reached the disk; the folder is
@@ -166,20 +176,20 @@ void UIKep::start()
     suivant(&UIKep::etapeChoix);
 
     comboBox_Heuristique->setEnabled(false);
-    comboBox_Heuristique->addItem(QString::fromUtf8("Détection large"), Kep::Tools::LARGE);
-    comboBox_Heuristique->addItem(QString::fromUtf8("Détection fine"), Kep::Tools::FINE);
+    comboBox_Heuristique->addItem(tr("Détection large"), Kep::Tools::LARGE);
+    comboBox_Heuristique->addItem(tr("Détection fine"), Kep::Tools::FINE);
 
     comboBox_Etape->setEnabled(true);
-    comboBox_Etape->addItem(QString::fromUtf8("Calibrage des couleurs"), 0);
-    comboBox_Etape->addItem(QString::fromUtf8("Calibrage du mouvement"), 1);
+    comboBox_Etape->addItem(tr("Calibrage des couleurs"), 0);
+    comboBox_Etape->addItem(tr("Calibrage du mouvement"), 1);
 
     pushButton_Rotation->setEnabled(false);
-    pushButton_Rotation->setText(QString::fromUtf8("Rotation"));
+    pushButton_Rotation->setText(tr("Rotation"));
 
     pushButton_Control->setEnabled(true);
-    pushButton_Control->setText(QString::fromUtf8("Commencer"));
+    pushButton_Control->setText(tr("Commencer"));
 
-    emit updateText(QString::fromUtf8(texteAccueil));
+    emit updateText(tr(texteAccueil));
 }
 
 void UIKep::existe(bool flag)
@@ -220,7 +230,7 @@ void UIKep::apercu(Kep::Display* shown, Kep::Display* hidden, void (UIKep::*capt
     connect(pushButton_Rotation, &QPushButton::clicked, shown, &Kep::Display::switchRotation);
     pushButton_Rotation->setEnabled(true);
 
-    pushButton_Control->setText(QString::fromUtf8("Capture"));
+    pushButton_Control->setText(tr("Capture"));
     // Nothing to capture until the webcam has sent a frame.
     pushButton_Control->setEnabled(false);
     attendImage = true;
@@ -241,15 +251,15 @@ void UIKep::sansWebcam()
     pushButton_Rotation->setEnabled(false);
     comboBox_Etape->setEnabled(true);
     suivant(&UIKep::etapeChoix);
-    pushButton_Control->setText(QString::fromUtf8("Commencer"));
+    pushButton_Control->setText(tr("Commencer"));
     pushButton_Control->setEnabled(true);
-    emit updateText(QString::fromUtf8(texteSansWebcam));
+    emit updateText(tr(texteSansWebcam));
 }
 
 void UIKep::etape11()
 {
     apercu(displayCouleurs, displayMouvement, &UIKep::etape12);
-    emit updateText(QString::fromUtf8(texteApercuCouleurs));
+    emit updateText(tr(texteApercuCouleurs));
 }
 
 void UIKep::etape12()
@@ -264,8 +274,8 @@ void UIKep::etape12()
     displayCouleurs->setEnabled(true);
     comboBox_Heuristique->setEnabled(true);
 
-    pushButton_Control->setText(QString::fromUtf8("Calcul"));
-    emit updateText(QString::fromUtf8(texteRectangles));
+    pushButton_Control->setText(tr("Calcul"));
+    emit updateText(tr(texteRectangles));
 }
 
 void UIKep::etape13()
@@ -280,7 +290,7 @@ void UIKep::etape13()
     pushButton_Control->setEnabled(false);
     comboBox_Heuristique->setEnabled(false);
 
-    emit updateText(QString::fromUtf8(texteCalcul));
+    emit updateText(tr(texteCalcul));
     progressBar_Seuil->setValue(0);
 
     seuil->setHeuristique(static_cast<Kep::Tools::TYPE_HEURISTIQUE>(
@@ -298,12 +308,12 @@ void UIKep::etape14()
 
     suivant(&UIKep::etape15);
     pushButton_Control->setEnabled(true);
-    pushButton_Control->setText(QString::fromUtf8("Enregistrer"));
+    pushButton_Control->setText(tr("Enregistrer"));
 
     displayCouleurs->updateQImage(seuil->getImageSeuil());
     displayCouleurs->setEnabled(true);
 
-    emit updateText(QString::fromUtf8(texteSeuil));
+    emit updateText(tr(texteSeuil));
 }
 
 void UIKep::etape15()
@@ -312,9 +322,9 @@ void UIKep::etape15()
 
     suivant(&UIKep::etapeChoix);
     pushButton_Control->setEnabled(true);
-    pushButton_Control->setText(QString::fromUtf8("Retour"));
+    pushButton_Control->setText(tr("Retour"));
 
-    emit updateText(QString::fromUtf8(sauvegarde1() ? texteCouleursEnregistre : texteEchec));
+    emit updateText(tr(sauvegarde1() ? texteCouleursEnregistre : texteEchec));
 
     displayCouleurs->setEnabled(false);
     displayCouleurs->effaceElements();
@@ -323,7 +333,7 @@ void UIKep::etape15()
 void UIKep::etape21()
 {
     apercu(displayMouvement, displayCouleurs, &UIKep::etape22);
-    emit updateText(QString::fromUtf8(texteApercuMouvement));
+    emit updateText(tr(texteApercuMouvement));
 }
 
 void UIKep::etape22()
@@ -337,8 +347,8 @@ void UIKep::etape22()
 
     displayMouvement->setEnabled(true);
 
-    pushButton_Control->setText(QString::fromUtf8("Enregistrer"));
-    emit updateText(QString::fromUtf8(texteCentres));
+    pushButton_Control->setText(tr("Enregistrer"));
+    emit updateText(tr(texteCentres));
 }
 
 void UIKep::etape23()
@@ -348,9 +358,9 @@ void UIKep::etape23()
 
     suivant(&UIKep::etapeChoix);
     pushButton_Control->setEnabled(true);
-    pushButton_Control->setText(QString::fromUtf8("Retour"));
+    pushButton_Control->setText(tr("Retour"));
 
-    emit updateText(QString::fromUtf8(sauvegarde2() ? texteMouvementEnregistre : texteEchec));
+    emit updateText(tr(sauvegarde2() ? texteMouvementEnregistre : texteEchec));
 
     displayMouvement->setEnabled(false);
     displayMouvement->effaceElements();

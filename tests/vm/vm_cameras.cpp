@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera path against a real V4L2 driver: this program runs inside the test VM (see
 // tests/vm/CMakeLists.txt) with the kernel's virtual video driver vivid loaded as four devices.
 // Three of them make, beside their capture node, a video output node and the two metadata nodes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AAC/EE/Backends.h"
 
 #include "AAC/Ecran.h"
@@ -9,6 +10,7 @@
 #include "AAC/EE/uinput/UinputBackend.h"
 #endif
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <atomic>
@@ -59,17 +61,26 @@ EventBackend* parDefautDuBuild()
 QString raison(const QString& nom, bool construit)
 {
     if (!construit)
-        return QStringLiteral("cette version d'Orvane est construite sans %1").arg(nom);
+        return QCoreApplication::translate("AAC::EE::Backends",
+                                           "cette version d'Orvane est construite sans %1")
+            .arg(nom);
     if (nom == uinput)
-        return QStringLiteral("/dev/uinput n'est pas accessible");
+        return QCoreApplication::translate("AAC::EE::Backends", "/dev/uinput n'est pas accessible");
     if (nom == xtest)
-        return QStringLiteral("le serveur X ne répond pas ou n'offre pas l'extension XTest");
-    return QStringLiteral("%1 ne peut pas envoyer les événements de la souris").arg(nom);
+        return QCoreApplication::translate(
+            "AAC::EE::Backends", "le serveur X ne répond pas ou n'offre pas l'extension XTest");
+    return QCoreApplication::translate("AAC::EE::Backends",
+                                       "%1 ne peut pas envoyer les événements de la souris")
+        .arg(nom);
 }
 
-const QString conseilUinput =
-    QStringLiteral("Installez la règle udev fournie avec Orvane (le guide explique comment), "
-                   "puis rouvrez la session.");
+QString conseilUinput()
+{
+    return QCoreApplication::translate(
+        "AAC::EE::Backends",
+        "Installez la règle udev fournie avec Orvane (le guide explique comment), "
+        "puis rouvrez la session.");
+}
 
 // The process's choice. Made and dropped on the GUI thread; backendParDefaut() reads only the
 // pointer, from the controller thread, and nothing posts while the choice is dropped. Never
@@ -134,14 +145,19 @@ Choix choisit(const Session& session, const Fabrique& fabrique)
         if (b)
             c.faits.push_back(std::move(b));
     }
-    c.message = QStringLiteral("Orvane ne peut pas déplacer le pointeur%1%2 : %3.")
-                    .arg(wayland ? QStringLiteral(" dans cette session Wayland") : QString(),
-                         session.impose.isEmpty()
-                             ? QString()
-                             : QStringLiteral(" avec --backend %1").arg(session.impose),
-                         raisons.join(QStringLiteral(" et ")));
+    c.message =
+        QCoreApplication::translate("AAC::EE::Backends",
+                                    "Orvane ne peut pas déplacer le pointeur%1%2 : %3.")
+            .arg(wayland ? QCoreApplication::translate("AAC::EE::Backends",
+                                                       " dans cette session Wayland")
+                         : QString(),
+                 session.impose.isEmpty()
+                     ? QString()
+                     : QCoreApplication::translate("AAC::EE::Backends", " avec --backend %1")
+                           .arg(session.impose),
+                 raisons.join(QCoreApplication::translate("AAC::EE::Backends", " et ")));
     if (conseil)
-        c.message += QLatin1Char('\n') + conseilUinput;
+        c.message += QLatin1Char('\n') + conseilUinput();
     return c;
 }
 
@@ -178,7 +194,8 @@ QString empechement(EventBackend* backend)
         return QString();
     if (choixCourant && !choixCourant->backend && backend == aucun())
         return choixCourant->message;
-    return QStringLiteral("Orvane ne peut pas déplacer le pointeur : %1.")
+    return QCoreApplication::translate("AAC::EE::Backends",
+                                       "Orvane ne peut pas déplacer le pointeur : %1.")
         .arg(raison(backend->nom(), true));
 }
 

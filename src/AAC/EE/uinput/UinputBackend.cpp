@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AAC/EE/uinput/UinputBackend.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMutexLocker>
 
@@ -26,12 +28,15 @@ QString texteOuverture(const QString& chemin, int e)
     case ENOENT:
     case ENODEV:
     case ENXIO:
-        return QStringLiteral("%1 n'existe pas (module uinput du noyau non chargé)").arg(chemin);
+        return QCoreApplication::translate("AAC::EE::UinputBackend",
+                                           "%1 n'existe pas (module uinput du noyau non chargé)")
+            .arg(chemin);
     case EACCES:
     case EPERM:
-        return QStringLiteral("accès refusé à %1").arg(chemin);
+        return QCoreApplication::translate("AAC::EE::UinputBackend", "accès refusé à %1")
+            .arg(chemin);
     default:
-        return QStringLiteral("impossible d'ouvrir %1 : %2")
+        return QCoreApplication::translate("AAC::EE::UinputBackend", "impossible d'ouvrir %1 : %2")
             .arg(chemin, QString::fromLocal8Bit(std::strerror(e)));
     }
 }
@@ -48,7 +53,8 @@ UinputBackend::UinputBackend(const QSize& ecran, const QString& cheminUinput)
     : taille(ecran), chemin(cheminUinput)
 {
     if (ecran.width() <= 0 || ecran.height() <= 0) {
-        texteErreur = QStringLiteral("taille d'écran invalide : %1 x %2")
+        texteErreur = QCoreApplication::translate("AAC::EE::UinputBackend",
+                                                  "taille d'écran invalide : %1 x %2")
                           .arg(ecran.width())
                           .arg(ecran.height());
         code = EINVAL;
@@ -84,8 +90,10 @@ UinputBackend::UinputBackend(const QSize& ecran, const QString& cheminUinput)
     if (rc < 0) {
         peripherique = nullptr;
         code = -rc;
-        texteErreur = QStringLiteral("le noyau refuse de créer le périphérique %1 : %2")
-                          .arg(chemin, QString::fromLocal8Bit(std::strerror(code)));
+        texteErreur =
+            QCoreApplication::translate("AAC::EE::UinputBackend",
+                                        "le noyau refuse de créer le périphérique %1 : %2")
+                .arg(chemin, QString::fromLocal8Bit(std::strerror(code)));
         ::close(fd);
         fd = -1;
     }

@@ -1,0 +1,568 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR" sourcelanguage="fr_FR">
+<context>
+    <name>AAC::EE::Backends</name>
+    <message>
+        <source>cette version d&apos;Orvane est construite sans %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>/dev/uinput n&apos;est pas accessible</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>le serveur X ne répond pas ou n&apos;offre pas l&apos;extension XTest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 ne peut pas envoyer les événements de la souris</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installez la règle udev fournie avec Orvane (le guide explique comment), puis rouvrez la session.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Orvane ne peut pas déplacer le pointeur%1%2 : %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> dans cette session Wayland</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> avec --backend %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> et </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Orvane ne peut pas déplacer le pointeur : %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AAC::EE::UinputBackend</name>
+    <message>
+        <source>%1 n&apos;existe pas (module uinput du noyau non chargé)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>accès refusé à %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>impossible d&apos;ouvrir %1 : %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>taille d&apos;écran invalide : %1 x %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>le noyau refuse de créer le périphérique %1 : %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Kep::Enregistreur</name>
+    <message>
+        <source>Attention, la vidéo ne peut pas être enregistrée dans le fichier « %1 ». Le suivi continue sans enregistrement.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Orv::Affichage</name>
+    <message>
+        <source> et </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>orvane : impossible de détecter la zone de notification</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DISPLAY (%1) ne répond pas</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 sont vides</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 est vide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aucun affichage n&apos;est disponible (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Orv::Donnees</name>
+    <message>
+        <source>Le dossier « %1 » n&apos;a pas pu être créé.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Orvane ne peut pas écrire dans son dossier de données (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Orvane est déjà lancé : son icône se trouve dans la zone de notification.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Le lancement automatique n&apos;a pas pu être retiré (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Le lancement automatique n&apos;a pas pu être enregistré (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Orv::FenetreSansZone</name>
+    <message>
+        <source>Aucune zone de notification n&apos;a été trouvée : Orvane s&apos;affiche dans cette fenêtre, qui se fermera d&apos;elle-même quand l&apos;icône pourra prendre sa place.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sous GNOME, installez l&apos;extension AppIndicator (paquet Debian « gnome-shell-extension-appindicator ») puis activez-la : l&apos;icône d&apos;Orvane apparaîtra dans la barre du haut.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Une zone de notification est apparue : quittez Orvane et relancez-le pour y retrouver son icône.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Orv::MenuWebcam</name>
+    <message>
+        <source>Webcam</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Aucune webcam détectée</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Orv::Notifications</name>
+    <message>
+        <source>Ouvrir</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Orv::Options</name>
+    <message>
+        <source>La webcam : un numéro (0), un périphérique
+(/dev/video2) ou un fichier vidéo, rejoué comme
+une webcam.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enregistre les images analysées pendant le suivi
+dans FICHIER.avi (MJPG), à rejouer avec --camera.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Impose la façon d&apos;envoyer les événements de la
+souris : xtest (session X11) ou uinput (/dev/uinput,
+pour Wayland).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Garde le calibrage dans DOSSIER/calibrage/.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>N&apos;écrit pas de ligne à chaque pas du suivi.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Affiche cette aide.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Affiche la version.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>orvane : %1 ; « orvane --help » donne la liste des options.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>il manque la valeur de l&apos;option %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>option inconnue « %1 »</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>l&apos;option %1 ne prend pas de valeur</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ligne de commande incorrecte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>argument inattendu « %1 »</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--backend attend xtest ou uinput, pas « %1 »</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Utilisation : orvane [options]
+Orvane déplace le pointeur de la souris d&apos;une seule main : un gant à trois DEL
+face à une webcam. Il vit dans la zone de notification.
+
+Options :
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Le calibrage :
+  Avec --data-dir DOSSIER, Orvane lit et écrit son calibrage dans
+  DOSSIER/calibrage/. Sinon, lancé dans un dossier qui contient calibrage/,
+  il y travaille ; lancé ailleurs (menu des applications, démarrage de la
+  session), il le garde dans le dossier de données de l&apos;utilisateur,
+  ~/.local/share/Orvane/calibrage/, créé au premier lancement.
+
+Les événements de la souris :
+  Sans --backend, Orvane prend XTest dans une session X11 et uinput dans une
+  session Wayland, ou l&apos;autre quand le premier n&apos;est pas disponible.
+  --backend xtest ou --backend uinput impose l&apos;un des deux ; uinput demande
+  l&apos;accès à /dev/uinput, que la règle udev installée avec Orvane donne à
+  l&apos;utilisateur de la session.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Orv::Tray</name>
+    <message>
+        <source>endommagés</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>endommagé</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>illisibles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>illisible</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>le refaire</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>les calibrages des couleurs et du mouvement sont %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>le calibrage des couleurs est %1 et le calibrage du mouvement est %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>les refaire</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>le calibrage des couleurs est %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> et calibrer le mouvement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>le calibrage du mouvement est %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> et calibrer les couleurs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attention, %1 : pour pouvoir utiliser Orvane vous devez %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attention, aucune webcam n&apos;a pu être ouverte : le suivi est arrêté.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attention, la webcam n&apos;envoie plus d&apos;images : le suivi est arrêté.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>le calibrage des couleurs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>le calibrage du mouvement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attention, %1 est endommagé (%2) : le suivi est arrêté, vous devez le refaire.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attention, %1 n&apos;a pas pu être lu (%2) : le suivi est arrêté.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>prêt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>calibrage du mouvement à faire</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>calibrage des couleurs à faire</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>calibrage des couleurs et du mouvement à faire</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>la plateforme %1 n&apos;affiche rien</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;^-_-^&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Calibrage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Aide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Quitter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lancer à l&apos;ouverture de session</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Orvane</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>suivi en cours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>calibrage en cours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Le guide d&apos;utilisation est introuvable : Orvane n&apos;est peut-être pas installé en entier.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Le guide d&apos;utilisation n&apos;a pas pu être ouvert : aucun navigateur n&apos;a répondu. Vous le trouverez ici : %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Orvane — %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vous pouvez maintenant utiliser Orvane</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attention, pour pouvoir utiliser Orvane vous devez calibrer le mouvement.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attention, pour pouvoir utiliser Orvane vous devez calibrer les couleurs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pour pouvoir utiliser Orvane vous devez procéder au calibrage.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attention, la vidéo « %1 » est introuvable : le suivi est arrêté.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attention, la vidéo « %1 » n&apos;a pas pu être lue : le suivi est arrêté.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UIKep</name>
+    <message>
+        <source>Calibrage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Visualisation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Console</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FPS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bonjour, nous allons procéder au calibrage de votre webcam.
+Veuillez prendre le temps de bien lire les instructions.
+Le calibrage se fait en 2 étapes :
+- calibrage des couleurs ;
+- calibrage du mouvement.
+Vous pouvez choisir en bas à gauche, le calibrage a effectuer. Cependant, la première fois, vous devez faire les 2 étapes.
+Cliquer sur le bouton &quot;Commencer&quot; après avoir choisi le calibrage a effectuer.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vous devriez voir apparaître les images de votre webcam à l&apos;écran. Si ce n&apos;est pas le cas, consultez l&apos;aide.
+Si l&apos;image est inversé, il vous suffit de retourner l&apos;écran ou d&apos;appuyer sur le bouton &quot;rotation&quot;.
+Vous devez tout d&apos;abord positionner la webcam de manière à ce qu&apos;elle soit face à vous.
+Ensuite, mettez le gant de contrôle puis allumer les diodes.
+Positionner le gant et vos doigts de tel manière que la webcam affiche les 3 diodes distinctement sur l&apos;image.
+Ne bouger plus le gant et avec votre autre main, appuyer sur le bouton &quot;Capture&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vous devez entourer chacune des 3 diodes sur l&apos;image par un rectangle.
+Pour cela, cliquez gauche, maintenez le clique et entourez la zone qui correspond à la diode.
+Relacher le bouton de la souris pour valider. Pour annuler un rectangle, il suffit de cliquer droit dessus.
+Attention : il est important de bien faire cette étape et d&apos;entourer au mieux les 3 diodes.
+Une fois cela effectué, vous pouvez choisir le type de calibrage dans le menu déroulant.
+Toutefois, il est conseillé de laisser par défaut et donc de prendre la détection large.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Calcul du seuil en cours, veuillez patienter...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A l&apos;écran, apparaît une image en noir et blanc qui indique l&apos;emplacement des diodes.
+Cliquez droit sur les zones que vous avez précèdemment créées pour les faire disparaître.
+Il doit y avoir des pixels blancs sous chacune de ces zones.
+Si ce n&apos;est pas le cas, il est préférable de recommencer la phase de calibrage.
+Cliquer sur le bouton &quot;Enregistrer&quot; pour enregistrer le calibrage.
+Pour procéder au recalibrage, quitter et relancer cette fenêtre.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Félicitation, le calibrage des couleurs a été effectué avec succès.
+Vous pouvez procéder au calibrage du mouvement ou quitter.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vous devriez voir apparaître les images de votre webcam à l&apos;écran. Si ce n&apos;est pas le cas, consultez l&apos;aide.
+Si l&apos;image est inversée, il vous suffit de retourner l&apos;écran ou d&apos;appuyer sur le bouton &quot;rotation&quot;.
+Vous devez tout d&apos;abord positionner la webcam de manière à ce qu&apos;elle soit face à vous.
+Ensuite, mettez le gant de contrôle puis allumer les diodes.
+Positionner le gant et vos doigts de tel manière que la webcam affiche les 3 diodes distinctement sur l&apos;image.
+Positionner vos doigts de manière à ce que cette position corresponde à un déplacement (doigts légèrement écartés).
+Ne bouger plus le gant et avec votre autre main, appuyer sur le bouton &quot;Capture&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vous devez cliquer sur le centre des 3 diodes.
+Pour annuler un rond, il suffit de cliquer droit dessus.
+Attention : il est important de bien faire cette étape.
+Une fois cela effectué, vous pouvez enregistrer.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Félicitation, le calibrage du mouvement a été enregistré avec succès.
+Vous pouvez procéder au calibrage des couleurs ou quitter.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Aucune webcam n&apos;a été trouvée.
+Vérifiez qu&apos;elle est bien branchée et qu&apos;aucun autre programme ne l&apos;utilise, puis cliquez sur le bouton &quot;Commencer&quot; pour réessayer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Le calibrage n&apos;a pas pu être enregistré, consultez l&apos;aide pour plus d&apos;informations.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Détection large</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Détection fine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Calibrage des couleurs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Calibrage du mouvement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rotation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Commencer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Capture</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Calcul</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enregistrer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retour</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>
