@@ -8,6 +8,7 @@
 // balloon shown meanwhile leaves the state's icon in the panel; on the StatusNotifier way it
 // is dunst's notification.
 
+#include "support/Bureau.h"
 #include "support/BusSession.h"
 #include "support/BusTestMain.h"
 #include "support/TestMain.h"
@@ -57,13 +58,6 @@ const char* const panneau = R"(<?xml version="1.0" encoding="UTF-8"?>
 </channel>
 )";
 
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
-
 bool xembedTray()
 {
     Display* dpy = XOpenDisplay(qgetenv("DISPLAY").constData());
@@ -73,34 +67,6 @@ bool xembedTray()
         XGetSelectionOwner(dpy, XInternAtom(dpy, "_NET_SYSTEM_TRAY_S0", False)) != None;
     XCloseDisplay(dpy);
     return owned;
-}
-
-bool busName(const QString& name)
-{
-    QDBusConnectionInterface* i = OrvTest::bus()->connection().interface();
-    return i && i->isServiceRegistered(name);
-}
-
-// The bodies of the notifications dunst has shown and closed.
-QStringList dunstBodies()
-{
-    QStringList bodies;
-    const QByteArray json = OrvTest::runTool(QStringLiteral("dunstctl"), {"history"});
-    const QJsonArray data =
-        QJsonDocument::fromJson(json).object().value(QLatin1String("data")).toArray();
-    for (const QJsonValue& groupe : data)
-        for (const QJsonValue& n : groupe.toArray())
-            bodies << n.toObject()
-                          .value(QLatin1String("body"))
-                          .toObject()
-                          .value(QLatin1String("data"))
-                          .toString();
-    return bodies;
-}
-
-int dunstShowing()
-{
-    return OrvTest::runTool(QStringLiteral("dunstctl"), {"count", "displayed"}).trimmed().toInt();
 }
 
 // How many blue pixels of the program's ready icon the panel shows, and the colour most of
@@ -130,7 +96,7 @@ private:
     // The notifications dunst has shown since the test function began.
     QStringList shown() const
     {
-        QStringList bodies = dunstBodies();
+        QStringList bodies = OrvTest::dunstBodies();
         for (const QString& b : avant)
             bodies.removeOne(b);
         return bodies;
@@ -142,7 +108,8 @@ private:
                                dir->filePath(QStringLiteral("panel.log")));
         return QTest::qWaitFor(
             [&] {
-                return xembedTray() && busName(QStringLiteral("org.kde.StatusNotifierWatcher"));
+                return xembedTray() &&
+                       OrvTest::busName(QStringLiteral("org.kde.StatusNotifierWatcher"));
             },
             attente);
     }
@@ -152,14 +119,17 @@ private slots:
     {
         const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
         QVERIFY2(!config.isEmpty(), "XDG_CONFIG_HOME is not set for this test");
-        QVERIFY(writeFile(config + "/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", panneau));
-        QVERIFY(writeFile(config + "/dunst/dunstrc", "[global]\n    font = DejaVu Sans 10\n"));
+        QVERIFY(OrvTest::writeFileIn(config + "/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml",
+                                     panneau));
+        QVERIFY(OrvTest::writeFileIn(config + "/dunst/dunstrc",
+                                     "[global]\n    font = DejaVu Sans 10\n"));
         openbox =
             OrvTest::spawn({QStringLiteral("openbox")}, QString(), QStringLiteral("/dev/null"));
         dunst = OrvTest::spawn({QStringLiteral("dunst"), QStringLiteral("-config"),
                                 config + QStringLiteral("/dunst/dunstrc")},
                                QString(), QStringLiteral("/dev/null"));
-        QVERIFY2(QTest::qWaitFor([] { return busName("org.freedesktop.Notifications"); }, attente),
+        QVERIFY2(QTest::qWaitFor([] { return OrvTest::busName("org.freedesktop.Notifications"); },
+                                 attente),
                  "dunst did not take org.freedesktop.Notifications (is the dunst package "
                  "installed?)");
     }
@@ -174,15 +144,15 @@ private slots:
     {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
-        QVERIFY(
-            writeFile(dir->filePath("calibrage/calibrageCouleurs.orv"), "200 255 0 120 0 90\n"));
-        QVERIFY(writeFile(dir->filePath("calibrage/calibrageMouvement.orv"),
-                          "312 240 355 198 398 236\n"));
+        QVERIFY(OrvTest::writeFileIn(dir->filePath("calibrage/calibrageCouleurs.orv"),
+                                     "200 255 0 120 0 90\n"));
+        QVERIFY(OrvTest::writeFileIn(dir->filePath("calibrage/calibrageMouvement.orv"),
+                                     "312 240 355 198 398 236\n"));
         // Closed notifications go to the history, which this dunst cannot clear: what is
         // there now is left out of what the test reads.
         OrvTest::runTool(QStringLiteral("dunstctl"), {"close-all"});
-        QTRY_COMPARE_WITH_TIMEOUT(dunstShowing(), 0, attente);
-        avant = dunstBodies();
+        QTRY_COMPARE_WITH_TIMEOUT(OrvTest::dunstShowing(), 0, attente);
+        avant = OrvTest::dunstBodies();
     }
 
     void cleanup()
@@ -209,7 +179,7 @@ private slots:
     {
         QFETCH(bool, statusNotifier);
         // An xdg-open that finds no way to open the guide, as on a desktop with no browser.
-        QVERIFY(writeFile(dir->filePath("bin/xdg-open"), "#!/bin/sh\nexit 3\n"));
+        QVERIFY(OrvTest::writeFileIn(dir->filePath("bin/xdg-open"), "#!/bin/sh\nexit 3\n"));
         QVERIFY(QFile::setPermissions(dir->filePath("bin/xdg-open"),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -246,13 +216,13 @@ private slots:
         QVERIFY(QTest::qWaitFor(
             [&] {
                 return shown().contains(QStringLiteral("Vous pouvez maintenant utiliser Orvane")) ||
-                       dunstShowing() > 0;
+                       OrvTest::dunstShowing() > 0;
             },
             attente));
         OrvTest::runTool(QStringLiteral("dunstctl"), {"close-all"});
         const OrvTest::TrayItem trayItem(*OrvTest::bus(), item);
         QVERIFY(trayItem.click(OrvTest::idOf(trayItem.menu(), QStringLiteral("_Aide"))));
-        QVERIFY2(QTest::qWaitFor([&] { return dunstShowing() > 0; }, attente),
+        QVERIFY2(QTest::qWaitFor([&] { return OrvTest::dunstShowing() > 0; }, attente),
                  "dunst shows no notification after \"&Aide\"");
         // While dunst shows it, the panel still shows the state's icon.
         QVERIFY2(bluePixels(&dominant) >= 20,

@@ -20,12 +20,14 @@ const int startTimeout = 20000;
 
 } // namespace
 
-BusSession::BusSession(bool withHosts)
+BusSession::BusSession(bool withHosts, const QStringList& daemonArguments)
 {
     int output = -1;
-    daemon = spawnReading({QStringLiteral("dbus-daemon"), QStringLiteral("--session"),
-                           QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                           QStringLiteral("--print-address=1")},
+    const QStringList how =
+        daemonArguments.isEmpty() ? QStringList{QStringLiteral("--session")} : daemonArguments;
+    daemon = spawnReading(QStringList{QStringLiteral("dbus-daemon")} + how +
+                              QStringList{QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                                          QStringLiteral("--print-address=1")},
                           {}, &output, QStringLiteral("/dev/null"));
     if (daemon <= 0) {
         failure = QStringLiteral("cannot start dbus-daemon");

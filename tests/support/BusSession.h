@@ -33,7 +33,8 @@ class BusSession {
 public:
     // withHosts false: the bare bus, for a test that starts a real desktop's panel and
     // notification daemon on it.
-    explicit BusSession(bool withHosts = true);
+    // daemonArguments, when given, replace "--session" (a configuration file of the test's).
+    explicit BusSession(bool withHosts = true, const QStringList& daemonArguments = {});
     ~BusSession();
     BusSession(const BusSession&) = delete;
     BusSession& operator=(const BusSession&) = delete;
