@@ -338,7 +338,7 @@ void Tray::montreArret()
 
 void Tray::lance()
 {
-    acquisition = new AAC::Acquisition();
+    acquisition = new AAC::Acquisition(AAC::ParametresSuivi{});
     const quint64 numero = ++numeroSuivi;
     // Both come from the capture thread, queued, in this order; the run's number tells word
     // from a run that was deleted meanwhile.

@@ -109,7 +109,7 @@ Fabrique fabriqueReelle()
 #endif
 #ifdef ORVANE_HAVE_LIBEVDEV
         if (nom == uinput)
-            return std::make_unique<UinputBackend>(tailleEcranPrincipal());
+            return std::make_unique<UinputBackend>(geometrieBureau());
 #endif
         (void)nom;
         return nullptr;
