@@ -13,6 +13,7 @@
 #include "support/BusTestMain.h"
 #include "support/TestMain.h"
 #include "support/TrayItem.h"
+#include "support/TrayObserve.h"
 #include "support/XEcran.h"
 #include "support/XSession.h"
 
@@ -237,6 +238,37 @@ private slots:
                     Orv::cheminGuide(QFileInfo(qEnvironmentVariable("ORVANE_BINARY")).path()));
             },
             attente));
+    }
+
+    // A click on the notification reaches the tray as a click on Qt's balloon does
+    // (messageClicked), here on the test's own tray, made once the panel is there; a click on
+    // someone else's notification does not.
+    void clickingTheNotification()
+    {
+        QVERIFY2(startPanel(), "xfce4-panel offers no tray");
+        OrvTest::TrayObserve tray;
+        QSignalSpy clicks(&tray, &QSystemTrayIcon::messageClicked);
+        tray.start();
+        QVERIFY2(QTest::qWaitFor([] { return OrvTest::dunstShowing() > 0; }, attente),
+                 "dunst shows no notification from the tray");
+        OrvTest::runTool(QStringLiteral("dunstctl"), {"action", "0"});
+        QTRY_COMPARE_WITH_TIMEOUT(clicks.count(), 1, attente);
+
+        OrvTest::runTool(QStringLiteral("dunstctl"), {"close-all"});
+        QTRY_COMPARE_WITH_TIMEOUT(OrvTest::dunstShowing(), 0, attente);
+        // Another program's notification, with a default action of its own.
+        bool sent = false;
+        OrvTest::runTool(QStringLiteral("gdbus"),
+                         {"call", "--session", "--dest", "org.freedesktop.Notifications",
+                          "--object-path", "/org/freedesktop/Notifications", "--method",
+                          "org.freedesktop.Notifications.Notify", "autre", "0", "", "Autre",
+                          "pas Orvane", "['default', 'Ouvrir']", "{}", "20000"},
+                         &sent);
+        QVERIFY(sent);
+        QVERIFY(QTest::qWaitFor([] { return OrvTest::dunstShowing() > 0; }, attente));
+        OrvTest::runTool(QStringLiteral("dunstctl"), {"action", "0"});
+        QTest::qWait(1000);
+        QCOMPARE(clicks.count(), 1);
     }
 };
 
