@@ -10,7 +10,10 @@
 
 #include <QApplication>
 
+#include <opencv2/core/utils/logger.hpp>
+
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -38,6 +41,11 @@ int main(int argc, char** argv)
         Orv::Affichage::signaleSansZone(sansAffichage);
         return 0;
     }
+
+    // The program says itself, in French, when a camera or a clip cannot be opened; OpenCV's
+    // own lines are for whoever asks for them with OPENCV_LOG_LEVEL.
+    if (!std::getenv("OPENCV_LOG_LEVEL"))
+        cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
 
     QApplication app(argc, argv);
     Orv::installeTraductionQt();

@@ -4,12 +4,15 @@
 #include "AAC/EE/Backends.h"
 #include "AAC/EE/Events.h"
 #include "AAC/Reglages.h"
+#include "Kep/Device.h"
+#include "Kep/Source.h"
 #include "Orv/Affichage.h"
 #include "Orv/Donnees.h"
 #include "Orv/Guide.h"
 #include "Orv/Icones.h"
 #include "Orv/MenuWebcam.h"
 #include "Orv/Parametres.h"
+#include "Orv/Notifications.h"
 #include "Orv/Tools.h"
 #include "UI/UIKep.h"
 #include "UI/UIReglages.h"
@@ -17,12 +20,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
-#include <QMessageBox>
-#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +94,21 @@ QString messageDefauts(EtatCalibrage couleurs, EtatCalibrage mouvement)
         .arg(quoi, faire);
 }
 
+// The balloon of a video file played as the camera that gave no first frame, naming it.
+QString messageVideo(const QString& fichier)
+{
+    const QFileInfo info(fichier);
+    if (!info.exists())
+        return QCoreApplication::translate(
+                   "Orv::Tray", "Attention, la vidéo « %1 » est introuvable : le suivi est "
+                                "arrêté.")
+            .arg(fichier);
+    return QCoreApplication::translate(
+               "Orv::Tray", "Attention, la vidéo « %1 » n'a pas pu être lue : le suivi est "
+                            "arrêté.")
+        .arg(fichier);
+}
+
 // The balloon of a run that ended by itself.
 QString messageFin(AAC::Acquisition::Fin fin, const QString& fichier)
 {
@@ -102,6 +117,8 @@ QString messageFin(AAC::Acquisition::Fin fin, const QString& fichier)
     case Acquisition::ARRET_DEMANDE:
         return QString();
     case Acquisition::WEBCAM_ABSENTE:
+        if (Kep::Source::genre(Kep::Device::getSource()) == Kep::Source::FICHIER)
+            return messageVideo(Kep::Device::getSource());
         return QCoreApplication::translate(
             "Orv::Tray", "Attention, aucune webcam n'a pu être ouverte : le suivi est "
                          "arrêté.");
@@ -148,19 +165,15 @@ void Tray::setFinForcee(FinForcee fin)
 
 Tray::Tray() : QSystemTrayIcon(nullptr)
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        // Where no one could see the box, it would wait for a click that never comes.
-        if (!Affichage::visible()) {
-            Affichage::signaleSansZone(
-                tr("la plateforme %1 n'affiche rien").arg(Affichage::plateforme()));
-            std::exit(0);
-        }
-        Affichage::signaleSansZone();
-        QMessageBox::critical(nullptr, tr("Erreur"),
-                              tr("Impossible de détecter la zone de notification"), QMessageBox::Ok,
-                              QMessageBox::NoButton);
+    // Where no one could see the tray nor the window that stands for it (FenetreSansZone).
+    if (!QSystemTrayIcon::isSystemTrayAvailable() && !Affichage::visible()) {
+        Affichage::signaleSansZone(
+            tr("la plateforme %1 n'affiche rien").arg(Affichage::plateforme()));
         std::exit(0);
     }
+    // Right after the icon: it reads the way to the tray Qt has just chosen.
+    notifications = new Notifications(this);
+    connect(notifications, &Notifications::clique, this, &QSystemTrayIcon::messageClicked);
     initVariables();
     createActions();
     createMenuIcon();
@@ -178,10 +191,11 @@ Tray::~Tray()
 
 void Tray::start()
 {
+    // The check sets the state's icon, which must be there before show().
+    terminateCalibrate();
     show();
     // Docking follows show() once; balloons sent later need not wait for it.
     attenteBulle.start();
-    terminateCalibrate();
     signaleSansBackend();
 }
 
@@ -202,7 +216,9 @@ void Tray::montreBulle()
     // Until the tray host has docked it, an XEmbed icon is an unmapped window at the
     // screen's origin, and a balloon shown then points there.
     const QRect ici = geometry();
-    const bool place = ici.isValid() && ici.topLeft() != QPoint(0, 0);
+    // A notification server places its notifications itself.
+    const bool place =
+        (ici.isValid() && ici.topLeft() != QPoint(0, 0)) || notifications->parLeBus();
     if (!place && attenteBulle.elapsed() < AAC::Reglages::ATTENTE_BULLE_MS) {
         // Nothing announces the docking: look again shortly.
         if (!sondeBulle.isActive())
@@ -214,7 +230,8 @@ void Tray::montreBulle()
     const QList<Bulle> enAttente = bulles;
     bulles.clear();
     for (const Bulle& b : enAttente)
-        showMessage(b.titre, b.message, b.icone, b.duree);
+        if (!notifications->envoie(b.titre, b.message, b.icone, b.duree))
+            showMessage(b.titre, b.message, b.icone, b.duree);
 }
 
 void Tray::initVariables()
@@ -535,12 +552,13 @@ void Tray::ouvreGuide(const QString& chemin)
                        QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(chemin)))
+    ouvreDansLeNavigateur(chemin, this, [this, titre, chemin] {
         afficheMessage(titre,
                        tr("Le guide d'utilisation n'a pas pu être ouvert : aucun "
                           "navigateur n'a répondu. Vous le trouverez ici : %1")
                            .arg(chemin),
                        QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
+    });
 }
 
 void Tray::autostart(bool actif)
@@ -559,6 +577,7 @@ void Tray::montreEtat(const QString& etat)
     // A dialog left open across a start says that its changes wait for the next one.
     if (reglagesWindow)
         reglagesWindow->setSuiviEnCours(running);
+    emit etatChange();
 }
 
 void Tray::iconActivated(QSystemTrayIcon::ActivationReason) {}

@@ -19,6 +19,7 @@ class UIReglages;
 namespace Orv {
 
 class MenuWebcam;
+class Notifications;
 
 // The tray icon and its menu: starts and stops tracking, opens the calibration window and
 // tells whether both calibration files hold a calibration.
@@ -51,6 +52,10 @@ public:
     // restores that.
     using FinForcee = std::function<void()>;
     static void setFinForcee(FinForcee fin);
+
+signals:
+    // The state's icon and words (the tooltip) have changed.
+    void etatChange();
 
 protected:
     // Every balloon goes through here, so that what is shown can be observed. It is shown once
@@ -100,6 +105,7 @@ private:
     QAction* reglagesAction;
     QMenu* trayMenu;
     MenuWebcam* webcamMenu;
+    Notifications* notifications;
     UIKep* calibrationWindow;
     // The settings dialog while it is open; it deletes itself when closed.
     QPointer<UIReglages> reglagesWindow;
