@@ -42,55 +42,67 @@ const int searchMs = 300000;
 
 namespace texte {
 const char* const accueil =
-    "Bonjour, nous allons procéder au calibrage de votre webcam.\nVeuillez prendre le temps de "
-    "bien lire les instructions.\nLe calibrage se fait en 2 étapes :\n- calibrage des couleurs "
-    ";\n- calibrage du mouvement.\nVous pouvez choisir en bas à gauche, le calibrage a effectuer. "
-    "Cependant, la première fois, vous devez faire les 2 étapes.\nCliquer sur le bouton "
-    "\"Commencer\" après avoir choisi le calibrage a effectuer.\n";
-const char* const apercuCouleurs =
-    "Vous devriez voir apparaître les images de votre webcam à l'écran. Si ce n'est pas le cas, "
-    "consultez l'aide.\nSi l'image est inversé, il vous suffit de retourner l'écran ou d'appuyer "
-    "sur le bouton \"rotation\".\nVous devez tout d'abord positionner la webcam de manière à ce "
-    "qu'elle soit face à vous.\nEnsuite, mettez le gant de contrôle puis allumer les "
-    "diodes.\nPositionner le gant et vos doigts de tel manière que la webcam affiche les 3 diodes "
-    "distinctement sur l'image.\nNe bouger plus le gant et avec votre autre main, appuyer sur le "
-    "bouton \"Capture\".";
+    "Bonjour, nous allons procéder au calibrage du gant.\nVeuillez prendre le temps de bien lire "
+    "les instructions.\nLe calibrage se fait en 2 étapes :\n- calibrage des couleurs ;\n- "
+    "calibrage du mouvement.\nVous pouvez choisir en bas à gauche le calibrage à effectuer. "
+    "Cependant, la première fois, vous devez faire les 2 étapes.\nCliquez sur le bouton « "
+    "Commencer "
+    "» après avoir choisi le calibrage à effectuer.\n";
+#define ORVANE_APERCU                                                                                 \
+    "Vous devriez voir apparaître les images de votre webcam à l'écran. Si ce n'est pas le cas, "  \
+    "consultez l'aide.\nL'image est montrée comme dans un miroir. Si elle est à l'envers, il "      \
+    "vous "                                                                                           \
+    "suffit de retourner la webcam ou d'appuyer sur le bouton « Rotation ».\nVous devez tout "      \
+    "d'abord positionner la webcam de manière à ce qu'elle soit face à vous.\nEnsuite, mettez le " \
+    "gant de contrôle puis allumez les diodes.\nPositionnez le gant et vos doigts de telle "         \
+    "manière que la webcam affiche les 3 diodes distinctement sur l'image.\n"
+#define ORVANE_CAPTURE                                                                             \
+    "Ne bougez plus le gant et, avec votre autre main, appuyez sur le bouton « Capture »."
+const char* const apercuCouleurs = ORVANE_APERCU ORVANE_CAPTURE;
 const char* const apercuMouvement =
-    "Vous devriez voir apparaître les images de votre webcam à l'écran. Si ce n'est pas le cas, "
-    "consultez l'aide.\nSi l'image est inversée, il vous suffit de retourner l'écran ou d'appuyer "
-    "sur le bouton \"rotation\".\nVous devez tout d'abord positionner la webcam de manière à ce "
-    "qu'elle soit face à vous.\nEnsuite, mettez le gant de contrôle puis allumer les "
-    "diodes.\nPositionner le gant et vos doigts de tel manière que la webcam affiche les 3 diodes "
-    "distinctement sur l'image.\nPositionner vos doigts de manière à ce que cette position "
-    "corresponde à un déplacement (doigts légèrement écartés).\nNe bouger plus le gant et avec "
-    "votre autre main, appuyer sur le bouton \"Capture\".";
+    ORVANE_APERCU "Positionnez vos doigts de manière à ce que cette position corresponde à un "
+                  "déplacement (doigts légèrement écartés).\n" ORVANE_CAPTURE;
+#undef ORVANE_APERCU
+#undef ORVANE_CAPTURE
 const char* const rectangles =
     "Vous devez entourer chacune des 3 diodes sur l'image par un rectangle.\nPour cela, cliquez "
-    "gauche, maintenez le clique et entourez la zone qui correspond à la diode.\nRelacher le "
-    "bouton de la souris pour valider. Pour annuler un rectangle, il suffit de cliquer droit "
+    "gauche, maintenez le clic et entourez la zone qui correspond à la diode.\nRelâchez le bouton "
+    "de la souris pour valider. Pour annuler un rectangle, il suffit de cliquer droit "
     "dessus.\nAttention : il est important de bien faire cette étape et d'entourer au mieux les 3 "
-    "diodes.\nUne fois cela effectué, vous pouvez choisir le type de calibrage dans le menu "
-    "déroulant.\nToutefois, il est conseillé de laisser par défaut et donc de prendre la détection "
-    "large.";
-const char* const calcul = "Calcul du seuil en cours, veuillez patienter...";
+    "diodes.\nVous pouvez ensuite choisir le type de détection dans le menu déroulant ; il est "
+    "toutefois conseillé de laisser celui par défaut, la détection large.\nUne fois les 3 diodes "
+    "entourées, cliquez sur le bouton « Calcul ».";
+const char* const calcul = "Calcul du seuil en cours, veuillez patienter…";
 const char* const seuil =
-    "A l'écran, apparaît une image en noir et blanc qui indique l'emplacement des diodes.\nCliquez "
-    "droit sur les zones que vous avez précèdemment créées pour les faire disparaître.\nIl doit y "
+    "À l'écran apparaît une image en noir et blanc qui indique l'emplacement des diodes.\nCliquez "
+    "droit sur les zones que vous avez précédemment créées pour les faire disparaître.\nIl doit y "
     "avoir des pixels blancs sous chacune de ces zones.\nSi ce n'est pas le cas, il est préférable "
-    "de recommencer la phase de calibrage.\nCliquer sur le bouton \"Enregistrer\" pour enregistrer "
-    "le calibrage.\nPour procéder au recalibrage, quitter et relancer cette fenêtre.";
+    "de recommencer le calibrage des couleurs : fermez cette fenêtre, puis rouvrez-la.\nSinon, "
+    "cliquez sur le bouton « Enregistrer » pour enregistrer le calibrage.";
 const char* const couleursEnregistre =
-    "Félicitation, le calibrage des couleurs a été effectué avec succès.\nVous pouvez procéder au "
-    "calibrage du mouvement ou quitter.\n";
+    "Félicitations, le calibrage des couleurs a été enregistré avec succès.\nIl reste à calibrer "
+    "le "
+    "mouvement : choisissez « Calibrage du mouvement » en bas à gauche, puis cliquez sur le bouton "
+    "« Retour ».";
+const char* const couleursEnregistreFini =
+    "Félicitations, le calibrage des couleurs a été enregistré avec succès.\nLe calibrage est "
+    "terminé : fermez cette fenêtre, puis choisissez « Start » dans le menu de l'icône d'Orvane "
+    "pour piloter le pointeur.";
 const char* const echec =
     "Le calibrage n'a pas pu être enregistré, consultez l'aide pour plus d'informations.\n";
 const char* const centres =
-    "Vous devez cliquer sur le centre des 3 diodes.\nPour annuler un rond, il suffit de cliquer "
-    "droit dessus.\nAttention : il est important de bien faire cette étape.\nUne fois cela "
-    "effectué, vous pouvez enregistrer.\n";
+    "Vous devez cliquer sur le centre de chacune des 3 diodes.\nPour annuler un rond, il suffit de "
+    "cliquer droit dessus.\nAttention : il est important de bien faire cette étape.\nUne fois les "
+    "3 "
+    "diodes marquées, cliquez sur le bouton « Enregistrer ».";
 const char* const mouvementEnregistre =
-    "Félicitation, le calibrage du mouvement a été enregistré avec succès.\nVous pouvez procéder "
-    "au calibrage des couleurs ou quitter.\n";
+    "Félicitations, le calibrage du mouvement a été enregistré avec succès.\nIl reste à calibrer "
+    "les couleurs : choisissez « Calibrage des couleurs » en bas à gauche, puis cliquez sur le "
+    "bouton « Retour ».";
+const char* const mouvementEnregistreFini =
+    "Félicitations, le calibrage du mouvement a été enregistré avec succès.\nLe calibrage est "
+    "terminé : fermez cette fenêtre, puis choisissez « Start » dans le menu de l'icône d'Orvane "
+    "pour piloter le pointeur.";
 } // namespace texte
 
 // Three LEDs on a dark 160 x 120 frame, placed so that the half-turn maps the set onto itself;
@@ -166,6 +178,11 @@ const Screen s21{
 const Screen s22{"Enregistrer", false, false, false, false, Shown::Mouvement, true, texte::centres};
 const Screen s23{
     "Retour", true, false, true, false, Shown::Mouvement, false, texte::mouvementEnregistre};
+// The same screens once the other calibration is there too: they say to choose « Start ».
+const Screen s15fini{
+    "Retour", true, false, true, false, Shown::Couleurs, false, texte::couleursEnregistreFini};
+const Screen s23fini{
+    "Retour", true, false, true, false, Shown::Mouvement, false, texte::mouvementEnregistreFini};
 
 // A preview screen before the first frame has come: nothing to capture yet.
 Screen sansImage(Screen s)
@@ -532,6 +549,16 @@ private slots:
         const QByteArray second = fileContent(Fichiers::couleurs());
         QCOMPARE(second, line(*w.window->seuil->getIndividu()));
         QVERIFY(second != first);
+
+        // With the movement calibrated meanwhile, the end says to choose « Start ».
+        QFile mouvement(Fichiers::mouvement());
+        QVERIFY(mouvement.open(QIODevice::WriteOnly));
+        mouvement.write("100 100 200 150 300 100\n");
+        mouvement.close();
+        ETAPE(toRectangles(w));
+        ETAPE(toThreshold(w));
+        w.click(w.control);
+        ETAPE(checkScreen(w, s15fini));
     }
 
     void movementProcedure()
@@ -605,7 +632,7 @@ private slots:
             w.mark(w.mouvement, p);
         QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
         w.click(w.control);
-        ETAPE(checkScreen(w, s23));
+        ETAPE(checkScreen(w, s23fini));
         QVERIFY(fileContent(Fichiers::couleurs()) != QByteArray("<missing>"));
         QVERIFY(fileContent(Fichiers::mouvement()) != QByteArray("<missing>"));
 
