@@ -288,7 +288,7 @@ private slots:
         QPoint centres[3];
         for (int i = 0; i < 3; ++i) {
             const QPoint led(rest.cx + spread[i].x, rest.cy + spread[i].y);
-            centres[i] = QPoint(639 - led.x(), 479 - led.y());
+            centres[i] = QPoint(639 - led.x(), led.y()); // mirrored
             boxes[i] = QRect(centres[i] - QPoint(20, 20), centres[i] + QPoint(20, 20));
         }
         camera.set(rest);

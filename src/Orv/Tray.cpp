@@ -483,6 +483,10 @@ void Tray::iconActivated(QSystemTrayIcon::ActivationReason) {}
 // balloon then opens the calibration window, as "&Calibrage" would.
 void Tray::bulleCliquee()
 {
+    // Qt's own balloon says it was clicked whatever the button; a right click, as on the icon
+    // beneath it to reach the menu, only closes it.
+    if (QGuiApplication::mouseButtons() & Qt::RightButton)
+        return;
     if (!calibrageComplet && calibrateAction->isEnabled())
         calibrate();
 }

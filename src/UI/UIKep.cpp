@@ -391,7 +391,7 @@ bool UIKep::sauvegarde2()
 {
     QPoint paires[3];
     for (int i = 0; i < 3; ++i)
-        paires[i] = displayMouvement->rectangles[i]->rectangle().center();
+        paires[i] = displayMouvement->pointFichier(i);
     return ecrireCalibrage(Orv::Tools::Fichiers::mouvement(), paires);
 }
 
