@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A camera frame made into a picture for the calibration displays, both turns, against the
 // same conversion written pixel by pixel.
 #include "support/BenchMain.h"

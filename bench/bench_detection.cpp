@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AAC::Analyzer::analyze on camera-sized frames with three LEDs, against the same detection
 // written as the plain OpenCV chain with its work images made for every frame.
 #include "support/AllocationCounter.h"

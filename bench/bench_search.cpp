@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour search, a whole run from start() to its end, against the same run scored by
 // four cv::inRange and cv::countNonZero per candidate, on clean and noisy pictures.
 #include "support/BenchMain.h"

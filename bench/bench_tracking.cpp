@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole tracking run: the capture thread, the controller thread and the events, fed by a
 // camera that delivers 640x480 frames at 30 per second. Measured: the processor time of the
 // process per second of tracking, the time from a frame's arrival to the first pointer event

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LED detection on arbitrary small frames (any size, one to four channels, other depths) with
 // arbitrary calibration values, webcam and screen sizes: it never fails, and what it hands to the
 // controller is at most three points, each on the screen.

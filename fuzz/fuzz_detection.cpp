@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analyzer finds its blobs on bit planes of its own rather than through OpenCV's morphology,
 // smoothing and contour search. This target holds the two to the same answer: on any small
 // blue-green-red frame and any colour intervals, the blobs' bounding rectangles, in order, are

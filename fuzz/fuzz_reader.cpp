@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration-file reader on arbitrary file contents: it never fails on a file that opens
 // (always three points), and six values laid out as the wizard writes them come back exactly,
 // whatever their values.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws Orvane's icons: a round glossy button of one colour with a white open hand.
 
 The five tray icons carry, besides their colour, a mark of their own in a dark badge (a cross
@@ -282,7 +283,12 @@ def path_for(root, name, size):
 
 def qrc():
     """Stored uncompressed: PNG data does not shrink, and the icons load without a copy."""
-    lines = ["<!DOCTYPE RCC>", '<RCC version="1.0">', '  <qresource prefix="/images">']
+    lines = [
+        "<!-- SPDX-License-Identifier: GPL-3.0-or-later -->",
+        "<!DOCTYPE RCC>",
+        '<RCC version="1.0">',
+        '  <qresource prefix="/images">',
+    ]
     for size in [BASE_SIZE] + [s for s in SIZES if s != BASE_SIZE]:
         for name in COLOURS:
             f = "icone_%s.png" % name if size == BASE_SIZE else "%d/icone_%s.png" % (size, name)

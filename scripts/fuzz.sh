@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make fuzz: builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer) in
 # build-fuzz and runs each of them, side by side, for the given number of seconds (default 60),
 # starting from its seed corpus fuzz/corpus/<name>/. Exits non-zero when any target finds a crash,

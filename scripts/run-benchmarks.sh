@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every benchmark program of a build and prints, for each figure, our value, the value of
 # the straightforward reference measured in the same run, and their ratio.
 #   scripts/run-benchmarks.sh [build-dir]   (default build-bench; `make bench` builds it)

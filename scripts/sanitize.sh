@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make sanitize: the whole suite but the VM and package tests under AddressSanitizer + UndefinedBehaviorSanitizer
 # (build-asan), then the threaded tests (label "threads") under ThreadSanitizer (build-tsan).
 #   scripts/sanitize.sh [asan|tsan|all]      JOBS=n limits the parallel build and test jobs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/Affichage.h"
 #include "Orv/Donnees.h"
 #include "Orv/Engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 #include "AAC/Analyzer.h"
 #include "AAC/Reglages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // The choice of the event backend: which one each session gets and which are tried, through
 // backends of the test that say whether they can post; the tray refusing to start a run that

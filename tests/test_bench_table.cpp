@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark table of scripts/run-benchmarks.sh, built from what the programs write: each
 // benchmark program of bench/ is stood in for by a small script that writes a given Google
 // Benchmark JSON file, and the table's lines are checked column by column.

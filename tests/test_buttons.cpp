@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // No way out of tracking leaves a mouse button held on the desktop. The real tray tracks a
 // synthetic glove on a real X server with a real tray host, and its events go through the real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera listing where nothing is a camera. Real V4L2 nodes are listed in the VM, against
 // the kernel's virtual video driver (tests/vm/vm_cameras.cpp).
 

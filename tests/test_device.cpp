@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Kep/Device.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the calibration lives, the one-instance lock and the autostart entry, on a real file
 // system under a private XDG home.
 #include "Orv/Donnees.h"

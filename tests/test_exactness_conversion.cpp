@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame conversion writes whole rows through OpenCV; on camera-sized frames of any
 // content it must give the pixels of the conversion written pixel by pixel.
 #include "support/Scenes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The detection runs on bit planes it keeps between frames instead of the OpenCV chain with
 // its fresh work images; it must find the same blobs, in the same order, on every frame.
 #include "support/AllocationCounter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // The colour search counts with an index instead of walking the samples; every count, and
 // so every run, must come out exactly as with four cv::inRange and cv::countNonZero.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // Calibration files that change between the tray's check and "&Start" (the real tray on a real
 // X server with a tray host), and calibration values at the ends of int. A file that is gone,

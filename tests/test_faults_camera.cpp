@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // The real tray on a real X server with a tray host, with a camera that fails: there is none,
 // it gives no frame, it stops in the middle of tracking or of the preview, or it sends frames of

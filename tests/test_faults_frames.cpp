@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // A camera that delivers frames other than the blue-green-red bytes of its first frame's size:
 // grey or four-channel frames, other depths, another size. The detection and the preview

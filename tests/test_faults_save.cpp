@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // Saving a calibration where it cannot be written: "calibrage" read-only, or a regular file in
 // the place of the directory. The wizard, driven as a user would, shows the failure text and

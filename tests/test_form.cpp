@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration window's fixed form: widgets, geometry, settings and texts.
 
 #include "support/TestMain.h"

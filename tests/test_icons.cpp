@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 #include "Kep/Device.h"
 #include "Orv/Icones.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // orvane-test: timeout 900
 // From no calibration to tracking, on a real X server with a real tray host: the tray's menu,

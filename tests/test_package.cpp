@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Debian package as a user meets it: made by CPack, installed with
 // `apt-get install ./orvane_VERSION_ARCH.deb` into a fresh Debian 12 root that mmdebstrap makes
 // from Debian's packages, and the installed program started from there, on a private X server
@@ -164,7 +165,7 @@ private slots:
         QTest::newRow("guide's icon") << "usr/share/orvane/guide/icones/icone_verte.png"
                                       << "doc/guide/icones/icone_verte.png";
         QTest::newRow("copyright") << "usr/share/doc/orvane/copyright"
-                                   << "packaging/copyright";
+                                   << "debian/copyright";
         QTest::newRow("changelog") << "usr/share/doc/orvane/changelog.gz"
                                    << "";
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 #include "support/CalibrageExemple.h"
 #include "support/ManualClock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on a private X server, seen from outside as a user sees it: the refusal
 // without a tray, the tray icon's colour, its menu, and "&Quitter". It never starts tracking,
 // so no camera is opened.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/Tools.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // Recording what tracking analyses into an MJPG .avi, and playing it back as the camera; a
 // recording that cannot be written is told and tracking goes on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves that survive: a real save, watched with strace, syncs its data before the rename
 // and the calibrage folder after it, so that it survives a power cut; what a save killed at
 // its rename leaves (strace kills it there) is removed by the next save, and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // orvane-test: timeout 1200
 // The real tray on a real X server with a tray host, driven hundreds of times through Start and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // The camera named by the user: an index, a device node or a video file, and a video file played
 // as a camera, at its own rate, to its end, for tracking and for the preview.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // The tray on a real X server with a real tray host: its icon, menu entries and balloons for
 // each set of calibration files, and every move between its states.

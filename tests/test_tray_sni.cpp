@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // The tray on a StatusNotifier desktop: a private X server with no XEmbed tray host, and a
 // session bus whose watcher says a host is there. The real program, seen as such a host sees

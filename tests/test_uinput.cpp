@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The uinput backend where it cannot make its device: what it tells the choice of backend,
 // and that posting then does nothing but say so once. Its device itself is tested against a
 // real kernel in the VM (tests/vm/vm_uinput.cpp).

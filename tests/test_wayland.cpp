@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // The program in a Wayland session: Debian's weston on its headless backend, no X display at
 // all, and a session bus whose watcher says a StatusNotifier host is there, as on a Wayland

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // The live preview thread: frames reach the display until a stop, which freezes the last one.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray's "Webcam" submenu: the capture devices by name with the current one checked, the
 // choice kept for the next starts, and the command line's camera winning for its run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: timeout 900
 // The whole program as a user runs it, with nothing replaced inside: the real binary on a
 // private X server with a real tray host, a clip drawn here as its camera (--camera), both

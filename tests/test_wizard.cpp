@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-test: threads
 // orvane-test: timeout 900
 // The calibration wizard driven as a user would: clicks, rectangles and centre marks on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks, before the ThreadSanitizer pass runs the tests, that the run sees what it must:
 //   qt-tsan-check ordered   a worker's queued signal with an argument of our own type, received
 //                           by a main thread that never sleeps (so no wake-up through the event

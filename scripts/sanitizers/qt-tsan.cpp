@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into the ThreadSanitizer run (scripts/sanitize.sh builds it and sets LD_PRELOAD).
 //
 // Debian's Qt is not built with ThreadSanitizer, so the orderings that Qt itself creates between

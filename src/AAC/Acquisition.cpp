@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AAC/Acquisition.h"
 
 #include "AAC/Analyzer.h"
@@ -9,6 +10,7 @@
 #include "Kep/Source.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
@@ -17,13 +19,12 @@
 
 namespace AAC {
 
-Acquisition::Acquisition()
-    : QThread(nullptr), device(new Kep::Device()), analyzer(new Analyzer()),
-      controller(new Controller(analyzer))
+Acquisition::Acquisition(const ParametresSuivi& p)
+    : QThread(nullptr), parametres(p), device(new Kep::Device()), analyzer(new Analyzer(p)),
+      controller(new Controller(analyzer, p))
 {
     // A QScreen belongs to the GUI thread: measure it here, not on the capture thread.
-    const QSize ecran = tailleEcranPrincipal();
-    analyzer->setScreenSize(QPoint(ecran.width(), ecran.height()));
+    analyzer->setEcran(geometrieEcran(parametres.ecran), geometrieBureau());
 }
 
 Acquisition::~Acquisition()
@@ -80,11 +81,18 @@ void Acquisition::run()
 
             bool images = premiere;
             cv::Mat frame;
+            QElapsedTimer rythme;
+            rythme.start();
+            // Every frame as it comes: the grab blocks until the camera has the next one, and
+            // the camera keeps no backlog (Kep::Source), so what is analysed is the newest.
             while (device->prochaineImage(frame)) {
                 images = true;
                 analyzer->analyze(frame);
                 enregistreur.ecrit(frame);
-                QThread::msleep(Reglages::PAUSE_IMAGE_MS);
+                const qint64 ecoule = rythme.elapsed();
+                if (ecoule < qint64(Reglages::INTERVALLE_MIN_IMAGE_MS))
+                    QThread::msleep(Reglages::INTERVALLE_MIN_IMAGE_MS - ecoule);
+                rythme.restart();
                 state.siArret([this] {
                     arreteControleur();
                     device->setState(false);

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AAC/ParametresSuivi.h"
 #include "Kep/EtatThread.h"
 
 #include <QString>
@@ -36,8 +38,9 @@ public:
     };
     Q_ENUM(Fin)
 
-    // On the GUI thread: also measures the primary screen for the analyzer.
-    Acquisition();
+    // On the GUI thread: also measures the screen the run drives for the analyzer. The
+    // settings are held for the whole run.
+    explicit Acquisition(const ParametresSuivi& parametres = {});
     ~Acquisition() override;
 
     // ARRET asks the loop to stop; MARCHE restarts a stopped thread; anything else is ignored.
@@ -51,6 +54,7 @@ public:
     Kep::Device* getDevice() const { return device; }
     Analyzer* getAnalyzer() const { return analyzer; }
     Controller* getController() const { return controller; }
+    const ParametresSuivi& getParametres() const { return parametres; }
 
 signals:
     // Emitted by the capture thread as the run ends, just before the thread finishes; `fichier`
@@ -69,6 +73,7 @@ private:
     // Opens this run's recording, when one is asked for; a failure is told and the run goes on.
     void enregistre(Kep::Enregistreur& enregistreur);
 
+    const ParametresSuivi parametres;
     Kep::Device* device;
     Analyzer* analyzer;
     Controller* controller;

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AAC/Analyzer.h"
 
 #include "AAC/Reglages.h"
+#include "Kep/Source.h"
 #include "Orv/Tools.h"
 
 #include <QMutexLocker>
@@ -42,13 +44,29 @@ int borne(double v, int limit)
 
 } // namespace
 
-Analyzer::Analyzer() : QObject(nullptr) {}
+Analyzer::Analyzer(const ParametresSuivi& p) : QObject(nullptr), champ(p.champ) {}
 
 Analyzer::~Analyzer() {}
 
 void Analyzer::setScreenSize(const QPoint& size)
 {
-    resolutionEcran = size;
+    setEcran(QRect(0, 0, size.x(), size.y()));
+}
+
+void Analyzer::setEcran(const QRect& g, const QRect& bureau)
+{
+    origineEcran = g.topLeft();
+    resolutionEcran = QPoint(g.width(), g.height());
+    // At the desktop's own edge the window system holds the pointer on the last pixel; inside
+    // it, the pixel past the edge belongs to the next screen.
+    const QRect b = bureau.isEmpty() ? g : bureau;
+    limiteEcran = QPoint(g.right() < b.right() ? g.width() - 1 : g.width(),
+                         g.bottom() < b.bottom() ? g.height() - 1 : g.height());
+}
+
+void Analyzer::setHorloge(std::function<qint64()> h)
+{
+    horloge = std::move(h);
 }
 
 // Reads one calibration file through the checking reader; a file that is gone, unreadable
@@ -84,9 +102,8 @@ bool Analyzer::update(const QPoint& webcamResolution)
     if (resolutionWebcam.x() == 0 || resolutionWebcam.y() == 0) {
         coefficient = QPointF(1.0, 1.0);
     } else {
-        coefficient =
-            QPointF(double(resolutionEcran.x()) / (Reglages::CHAMP_UTILE * resolutionWebcam.x()),
-                    double(resolutionEcran.y()) / (Reglages::CHAMP_UTILE * resolutionWebcam.y()));
+        coefficient = QPointF(double(resolutionEcran.x()) / (champ * resolutionWebcam.x()),
+                              double(resolutionEcran.y()) / (champ * resolutionWebcam.y()));
     }
 
     QVector<QPoint> mouvementBis;
@@ -172,8 +189,9 @@ void Analyzer::analyze(const cv::Mat& frame)
         const int ry = r.y + r.height + r.height / 2 - Reglages::REMONTEE_REFERENCE;
         const double sx = ((resolutionWebcam.x() - rx) - origine.x()) * coefficient.x();
         const double sy = (ry - origine.y()) * coefficient.y();
-        pointsImage.append(
-            cv::Point(borne(sx, resolutionEcran.x()), borne(sy, resolutionEcran.y())));
+        // Mapped over the driven screen, then placed where that screen is in the desktop.
+        pointsImage.append(cv::Point(origineEcran.x() + borne(sx, limiteEcran.x()),
+                                     origineEcran.y() + borne(sy, limiteEcran.y())));
     }
     setPoints(pointsImage);
 }
@@ -187,6 +205,8 @@ void Analyzer::setPoints(QVector<cv::Point>& liste)
     points.resize(0);
     for (const cv::Point& p : liste)
         points.append(p);
+    ++numero;
+    temps = horloge ? horloge() : Kep::Source::maintenant();
 }
 
 int Analyzer::getPoints()
@@ -196,6 +216,8 @@ int Analyzer::getPoints()
     listePoints.resize(0);
     for (const cv::Point& p : points)
         listePoints.append(p);
+    numeroListe = numero;
+    tempsListe = temps;
     return n;
 }
 

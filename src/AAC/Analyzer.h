@@ -1,16 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "AAC/Detection.h"
+#include "AAC/ParametresSuivi.h"
 #include "Orv/Tools.h"
 
 #include <QMutex>
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QVector>
 
 #include <opencv2/core.hpp>
 
+#include <functional>
 #include <vector>
 
 namespace AAC {
@@ -29,11 +33,17 @@ class Analyzer : public QObject {
     Q_OBJECT
 
 public:
-    Analyzer();
+    // Takes from the run's settings the share of the webcam field that spans the screen.
+    explicit Analyzer(const ParametresSuivi& parametres = {});
     ~Analyzer() override;
 
-    // Size of the default screen, measured on the GUI thread before the run starts.
+    // Size of the screen the run drives, placed at the desktop's origin.
     void setScreenSize(const QPoint& size);
+    // The screen the run drives, at its place in the desktop (`bureau`, the union of all
+    // screens; empty: that screen alone), measured on the GUI thread before the run starts:
+    // points are mapped over its size and offset by its position. On an edge where another
+    // screen lies beyond, points stop at the driven screen's last pixel.
+    void setEcran(const QRect& geometrie, const QRect& bureau = QRect());
 
     // Loads both calibration files and derives the mapping. False, after one diagnostic
     // line, when a file is gone, cannot be read or is damaged: the run must not go on.
@@ -42,9 +52,16 @@ public:
     DefautCalibrage getDefaut() const { return defaut; }
 
     void analyze(const cv::Mat& frame);
+    // Each accepted list is a new sample: it gets the next frame number and the time it came.
     void setPoints(QVector<cv::Point>& points);
     int getPoints();
     QVector<cv::Point> getListePoints();
+    // Of the snapshot the latest getPoints() took: the number of the frame its points come from
+    // (0 before any) and when that frame's points were published, in ms of a monotonic clock.
+    quint64 getNumeroImage() const { return numeroListe; }
+    qint64 getTempsImage() const { return tempsListe; }
+    // Where the publication time is read; empty means the program's monotonic clock.
+    void setHorloge(std::function<qint64()> horloge);
 
     void calculDistanceXY(QVector<QPoint> centres);
     void calculRayonC(QVector<QPoint> centres);
@@ -54,7 +71,10 @@ private:
     bool charge(const QString& chemin, Orv::Tools::Calibrage nature, QVector<QPoint>& points);
 
     DefautCalibrage defaut;
+    double champ;
+    QPoint origineEcran;
     QPoint resolutionEcran;
+    QPoint limiteEcran; // the largest offset from origineEcran a point may take
     QPoint resolutionWebcam;
     QPointF origine;
     QPointF coefficient;
@@ -64,6 +84,11 @@ private:
     QMutex mutex;
     QVector<cv::Point> points;
     QVector<cv::Point> listePoints;
+    quint64 numero = 0;
+    qint64 temps = 0;
+    quint64 numeroListe = 0;
+    qint64 tempsListe = 0;
+    std::function<qint64()> horloge;
 
     // Work buffers of analyze(), kept so that a warmed-up analyzer allocates nothing per frame.
     Detecteur detecteur;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AAC/Controller.h"
 
 #include "AAC/Analyzer.h"
@@ -8,7 +9,10 @@
 
 namespace AAC {
 
-Controller::Controller(AAC::Analyzer* a) : QThread(nullptr), analyzer(a) {}
+Controller::Controller(AAC::Analyzer* a, const ParametresSuivi& p)
+    : QThread(nullptr), analyzer(a), parametres(p), filtre(EE::creeFiltre(p))
+{
+}
 
 Controller::~Controller() {}
 
@@ -65,6 +69,13 @@ void Controller::handle_case()
 void Controller::recuperePoints()
 {
     points = analyzer->getListePoints();
+    numeroImage = analyzer->getNumeroImage();
+    tempsImage = analyzer->getTempsImage();
+}
+
+cv::Point Controller::lisse(const cv::Point& centre)
+{
+    return filtre->lisse(EE::Echantillon{centre, numeroImage, tempsImage});
 }
 
 double Controller::getRayonGauche() const

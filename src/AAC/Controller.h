@@ -1,9 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AAC/EE/Filtre.h"
+#include "AAC/ParametresSuivi.h"
 #include "Kep/EtatThread.h"
 
 #include <QThread>
 #include <QVector>
+
+#include <memory>
 
 #include <opencv2/core/types.hpp>
 
@@ -20,7 +25,8 @@ class Controller : public QThread {
     Q_OBJECT
 
 public:
-    explicit Controller(AAC::Analyzer* analyzer);
+    // The run's settings: the smoothing filter is made from them here, for this run only.
+    explicit Controller(AAC::Analyzer* analyzer, const ParametresSuivi& parametres = {});
     ~Controller() override;
 
     void setState(Kep::Tools::ETAT_WEBCAM state);
@@ -35,6 +41,12 @@ public:
     // Copies the radii from the analyzer; run() does it first.
     void chargeRayons();
 
+    // The run's settings, and its smoothing: the position after this tick's centroid, fed with
+    // the frame the current points come from.
+    const ParametresSuivi& getParametres() const { return parametres; }
+    cv::Point lisse(const cv::Point& centre);
+    EE::Filtre& getFiltre() { return *filtre; }
+
     // The state the latest tick with one to three LEDs selected.
     AAC::EE::Etat* getEtat() const { return etat; }
 
@@ -45,7 +57,11 @@ private:
     AAC::EE::Etat* etat = nullptr;
     double rayons[3] = {0.0, 0.0, 0.0};
     QVector<cv::Point> points;
+    quint64 numeroImage = 0;
+    qint64 tempsImage = 0;
     AAC::Analyzer* analyzer;
+    const ParametresSuivi parametres;
+    const std::unique_ptr<EE::Filtre> filtre;
     Kep::Tools::EtatThread state{Kep::Tools::ARRET};
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The tuning numbers of tracking, the preview and the tray, each named once here. A new
@@ -24,14 +25,40 @@ constexpr int EROSIONS_SOMBRE = 1;
 constexpr int DILATATIONS_COULEUR = 6;
 constexpr int EROSIONS_COULEUR = 3;
 
-// Capture loop and preview: pause after each frame, in ms.
+// Preview: pause after each frame, in ms.
 constexpr unsigned long PAUSE_IMAGE_MS = 40;
+// Capture loop: it takes every frame the camera delivers, but no more often than this, in ms
+// between two grabs (120 a second): a camera at 60 frames/s never waits on it, a source that
+// answers at once (a test's) does not take a whole core.
+constexpr unsigned long INTERVALLE_MIN_IMAGE_MS = 8;
+// Capture loop: how many filled frames the V4L2 driver may keep ahead of the reader. The
+// fewest the driver takes: a slow pass then gets the newest frame, not one queued behind it.
+constexpr int TAMPONS_CAMERA = 1;
 // Gesture controller: pause between two ticks, in ms.
 constexpr unsigned long TICK_CONTROLEUR_MS = 10;
 // Gesture state: number of three-LED ticks whose centroids the pointer position averages.
 constexpr int FENETRE_LISSAGE = 40;
 // Gesture state: a press counts as recent for this long after it, in ms.
 constexpr long long DELAI_CLIC_MS = 1500;
+
+// Adaptive smoothing: the cutoff of a still hand, in Hz; how fast it rises with the hand's
+// speed, in Hz per screen pixel per second; the cutoff the speed itself is smoothed at, in Hz.
+// Tuned (test_filtre) on a 640x480 camera at 30 frames/s over a 1920x1080 screen: a still
+// hand, at one camera pixel of LED-centre noise, shakes no more than with the mean of 40
+// ticks; a 429 px jump settles within 2 px in 140 ms (the mean: 390); at 500 px/s the pointer
+// trails by 18 px (the mean: 105).
+constexpr double FREQUENCE_MIN_ADAPTATIF = 0.35;
+constexpr double REACTIVITE_ADAPTATIF = 0.004;
+constexpr double FREQUENCE_DERIVEE_ADAPTATIF = 1.0;
+// Adaptive smoothing: a frame coming this long after the previous one (the LEDs were out of
+// view) starts the filter again from where the hand is, in ms.
+constexpr long long REPRISE_ADAPTATIF_MS = 500;
+
+// uinput events: the least time between two button events of the virtual device, in ms.
+// libinput merges a release and a press of one button closer than its debounce time (25 ms).
+// Measured with libinput itself (vm_libinput): 0 to 20 ms apart, one click; 25 ms and more,
+// two. 25 ms is that time exactly, so the gap leaves a few ms over it.
+constexpr int ECART_BOUTONS_UINPUT_MS = 30;
 
 // Tray: how long a balloon message shows, in ms.
 constexpr int DUREE_BULLE_MS = 5000;

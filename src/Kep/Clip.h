@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "AAC/Reglages.h"
@@ -23,7 +24,7 @@ public:
         std::function<void(qint64)> pause;
     };
 
-    // The rate of a clip that gives none: the capture loop's own pace.
+    // The rate of a clip that gives none: the preview's own pace.
     static constexpr double cadenceParDefaut = 1000.0 / AAC::Reglages::PAUSE_IMAGE_MS;
 
     explicit Clip(const QString& fichier, Temps temps = {});

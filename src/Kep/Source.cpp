@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Kep/Source.h"
 
 #include "Kep/Clip.h"
+
+#include "AAC/Reglages.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,15 +35,23 @@ cv::VideoCapture* Source::ouvre(const QString& source)
     // Cameras go through V4L2 itself rather than the first backend that answers (GStreamer
     // here): it takes a node by path, asks for 640x480, the size the movement calibration is
     // marked at, and reports an unplugged camera as a failed read.
+    cv::VideoCapture* camera = nullptr;
     switch (genre(source)) {
     case INDEX:
-        return new cv::VideoCapture(source.toInt(), cv::CAP_V4L2);
-    case PERIPHERIQUE:
-        return new cv::VideoCapture(QFile::encodeName(source).toStdString(), cv::CAP_V4L2);
-    case FICHIER:
+        camera = new cv::VideoCapture(source.toInt(), cv::CAP_V4L2);
         break;
+    case PERIPHERIQUE:
+        camera = new cv::VideoCapture(QFile::encodeName(source).toStdString(), cv::CAP_V4L2);
+        break;
+    case FICHIER:
+        return new Clip(source);
     }
-    return new Clip(source);
+    // The driver fills its queued buffers in turn and a read takes the oldest filled one: with
+    // OpenCV's four, a pass that falls behind is handed a frame up to four periods old. With
+    // the fewest buffers the driver takes (two, for most), it is at most one behind.
+    if (camera->isOpened())
+        camera->set(cv::CAP_PROP_BUFFERSIZE, AAC::Reglages::TAMPONS_CAMERA);
+    return camera;
 }
 
 double Source::cadence(const cv::VideoCapture& capture)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/MenuWebcam.h"
 
 #include "Kep/Device.h"

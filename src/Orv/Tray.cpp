@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/Tray.h"
 
 #include "AAC/EE/Backends.h"
@@ -321,7 +322,7 @@ void Tray::montreArret()
 
 void Tray::lance()
 {
-    acquisition = new AAC::Acquisition();
+    acquisition = new AAC::Acquisition(AAC::ParametresSuivi{});
     const quint64 numero = ++numeroSuivi;
     // Both come from the capture thread, queued, in this order; the run's number tells word
     // from a run that was deleted meanwhile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Counts the heap allocations of the whole process (malloc, calloc, realloc and the aligned

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A private D-Bus session bus with the hosts of a StatusNotifier desktop on it (the tray

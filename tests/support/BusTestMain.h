@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Entry points for tests of StatusNotifier trays. Both start a private session bus with the

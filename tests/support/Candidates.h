@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Candidate colour ranges for the tests that hold a faster counting to a plainer one: both

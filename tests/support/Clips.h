@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Video files for the tests that play a clip as the camera or record one: frames that carry

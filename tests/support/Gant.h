@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The glove as a webcam sees it: three LEDs of one colour around the hand's centre, spread as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The real program (ORVANE_BINARY) in a working folder of its own, seen as a StatusNotifier

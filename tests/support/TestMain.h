@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Test entry points. ORVANE_TEST_MAIN runs a QTest class on the offscreen platform;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A StatusNotifier item seen as a tray host sees it: its properties (org.kde.StatusNotifierItem)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The real tray tracking three LEDs from synthetic cameras, for the tests that break the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Kernel modules from a test program running inside the test VM (tests/vm/run-in-vm.sh): one

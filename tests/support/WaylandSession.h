@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A private Wayland session: Debian's weston on its headless backend, in a runtime folder of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the test's X server shows of the real program, seen from outside as a user sees it:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The windows of the X server of $DISPLAY, as `xwininfo -root -tree` lists them, for tests that

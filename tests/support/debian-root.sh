@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A fresh Debian 12 root with a package installed the way a user installs it, and a way to run
 # a program in it.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one host program inside a small VM that boots Debian's own kernel, and returns its exit
 # code. The VM's init is busybox; the host's root is shared read-only through 9p and the program
 # runs chrooted into it, so the build tree's binaries run unchanged on the VM's kernel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own choice of backend against a real kernel: inside the test VM (uinput and
 // evdev loaded, no X display), the choice made at start-up makes the uinput device over the
 // screen the mapping measures, posts through it, and the device goes when the choice is dropped.

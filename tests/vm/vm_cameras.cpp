@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera path against a real V4L2 driver: this program runs inside the test VM (see
 // tests/vm/CMakeLists.txt) with the kernel's virtual video driver vivid loaded as four devices.
 // Three of them make, beside their capture node, a video output node and the two metadata nodes
@@ -29,6 +30,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <ctime>
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
@@ -260,6 +265,66 @@ private slots:
         QVERIFY2(images.size() >= 10, "too few frames for three seconds");
         for (const cv::Mat& image : images)
             QCOMPARE(image.size(), cv::Size(640, 480));
+    }
+
+    // A reader slower than the camera, as a pass of analysis longer than a frame is, gets the
+    // newest frame through the program's own opening of the camera, not one queued behind it.
+    // The age of a frame is read from the time the driver stamped it with (V4L2 stamps on the
+    // monotonic clock, which OpenCV gives as the position in ms). OpenCV's own default is
+    // measured beside it, for the record.
+    void newestFrame()
+    {
+        const auto age = [](cv::VideoCapture& camera, double* periode) {
+            cv::Mat image;
+            if (!camera.read(image) || image.empty())
+                return -1.0;
+            QVector<double> ages;
+            double avant = camera.get(cv::CAP_PROP_POS_MSEC);
+            double ecarts = 0.0;
+            for (int i = 0; i < 8; ++i) {
+                QThread::msleep(150);
+                if (!camera.read(image) || image.empty())
+                    return -1.0;
+                timespec t{};
+                clock_gettime(CLOCK_MONOTONIC, &t);
+                const double stamp = camera.get(cv::CAP_PROP_POS_MSEC);
+                ages << (t.tv_sec * 1000.0 + t.tv_nsec / 1e6) - stamp;
+                ecarts += stamp - avant;
+                avant = stamp;
+            }
+            *periode = 1000.0 / Kep::Source::cadence(camera);
+            std::sort(ages.begin(), ages.end());
+            qInfo("  stamps %g ms apart over reads 150 ms apart", ecarts / 8);
+            return ages[ages.size() / 2];
+        };
+        double periode = 0.0;
+        double ageDefaut = 0.0;
+        for (int tampons : {0, 1, 2}) {
+            cv::VideoCapture camera(std::string("/dev/video12"), cv::CAP_V4L2);
+            QVERIFY(camera.isOpened());
+            if (tampons > 0)
+                camera.set(cv::CAP_PROP_BUFFERSIZE, tampons);
+            const double a = age(camera, &periode);
+            if (!tampons)
+                ageDefaut = a;
+            qInfo("OpenCV %s%d buffers: median age %g ms (a frame every %g ms)",
+                  tampons ? "" : "default, ", int(camera.get(cv::CAP_PROP_BUFFERSIZE)), a, periode);
+        }
+        Kep::Device::setSource(QStringLiteral("/dev/video12"));
+        Kep::Device device;
+        QVERIFY(device.start());
+        const int tampons = int(device.getCapture()->get(cv::CAP_PROP_BUFFERSIZE));
+        const double a = age(*device.getCapture(), &periode);
+        qInfo("the program's camera, %d buffers: median age %g ms (a frame every %g ms)", tampons,
+              a, periode);
+        device.stop();
+        Kep::Device::setSource(QStringLiteral("0"));
+        // Under the emulator the driver makes fewer frames than it stamps for, so its stamps
+        // fall behind the clock and an age is only good for comparing readers over the same
+        // stretch of a stream: the queue the program leaves must make frames clearly younger.
+        QVERIFY(a >= 0.0 && ageDefaut > 0.0);
+        QVERIFY2(tampons <= 2, "the driver keeps more frames queued than it needs");
+        QVERIFY2(a < 0.7 * ageDefaut, "the frame read is as old as with OpenCV's queue");
     }
 
     // The driver's device taken away during a run, as an unplugged webcam is: the run ends by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VM harness itself (run-in-vm.sh), from inside: what a test program finds there. Run with
 // uinput carried in but not loaded, and one variable set through --env (tests/vm/CMakeLists.txt).
 

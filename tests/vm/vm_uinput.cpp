@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The uinput backend against a real kernel: this program runs inside the test VM (see
 // tests/vm/CMakeLists.txt), with the kernel's uinput and evdev modules loaded, and reads back
 // what the backend wrote from the device's own event node through libevdev.

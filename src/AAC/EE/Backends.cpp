@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AAC/EE/Backends.h"
 
 #include "AAC/Ecran.h"
@@ -108,7 +109,7 @@ Fabrique fabriqueReelle()
 #endif
 #ifdef ORVANE_HAVE_LIBEVDEV
         if (nom == uinput)
-            return std::make_unique<UinputBackend>(tailleEcranPrincipal());
+            return std::make_unique<UinputBackend>(geometrieBureau());
 #endif
         (void)nom;
         return nullptr;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "AAC/EE/EventBackend.h"
@@ -26,8 +27,8 @@ Session sessionCourante(const QString& impose);
 // called for the backends the choice tries, in the order it tries them.
 using Fabrique = std::function<std::unique_ptr<EventBackend>(const QString& nom)>;
 
-// The backends of this build: uinput's device is made at once over the primary screen's size
-// (the measure the mapping uses), so call it on the GUI thread.
+// The backends of this build: uinput's device is made at once over the whole desktop (the
+// union of the screens, where the mapping places its points), so call it on the GUI thread.
 Fabrique fabriqueReelle();
 
 // What the choice settled on. Owns every backend it made, so the uinput device lives as long.

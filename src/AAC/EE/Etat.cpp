@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AAC/EE/Etat.h"
 
 #include "AAC/Controller.h"
@@ -174,11 +175,12 @@ cv::Point Etat3::moyenneListePoints()
 void Etat3::execute(AAC::Controller* controller)
 {
     // Both readings are taken before any press of this tick restarts a timer.
-    const bool gaucheRecent = chronoGauche.elapsed() < Reglages::DELAI_CLIC_MS;
-    const bool droitRecent = chronoDroit.elapsed() < Reglages::DELAI_CLIC_MS;
+    const long long delai = controller->getParametres().delaiClicMs;
+    const bool gaucheRecent = chronoGauche.elapsed() < delai;
+    const bool droitRecent = chronoDroit.elapsed() < delai;
 
-    updateListePoints(calculCentre(controller));
-    positionLissee = moyenneListePoints();
+    // The run's filter: by default the mean of this state's window (updateListePoints).
+    positionLissee = controller->lisse(calculCentre(controller));
     const Classe classe = rayon(controller);
 
     if (classe == Classe::REPOS) {

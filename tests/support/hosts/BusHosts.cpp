@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a StatusNotifier desktop offers on its session bus, and no more: a tray watcher
 // (org.kde.StatusNotifierWatcher) that says a host is there, and a notification server
 // (org.freedesktop.Notifications) that keeps every Notify it gets. A test starts it on its own

@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AAC/EE/uinput/UinputBackend.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMutexLocker>
+#include <QThread>
+
+#include "AAC/Reglages.h"
 
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
@@ -40,17 +44,24 @@ QString texteOuverture(const QString& chemin, int e)
     }
 }
 
-// One value of an axis, in the device's range: the X server keeps its pointer on the screen
-// in the same way, so both backends end up at the same pixel.
-int pixel(double v, int taille)
+// One value of an axis, in the device's range, from a global position on that axis: the X
+// server keeps its pointer on the desktop in the same way, so both backends end up at the
+// same pixel.
+int pixel(double v, int debut, int taille)
 {
-    return static_cast<int>(std::clamp<long>(std::lround(v), 0L, long(taille) - 1));
+    return static_cast<int>(std::clamp<long>(std::lround(v) - debut, 0L, long(taille) - 1));
 }
 } // namespace
 
 UinputBackend::UinputBackend(const QSize& ecran, const QString& cheminUinput)
-    : taille(ecran), chemin(cheminUinput)
+    : UinputBackend(QRect(QPoint(0, 0), ecran), cheminUinput)
 {
+}
+
+UinputBackend::UinputBackend(const QRect& b, const QString& cheminUinput)
+    : bureau(b), ecartBoutons(Reglages::ECART_BOUTONS_UINPUT_MS), chemin(cheminUinput)
+{
+    const QSize ecran = b.size();
     if (ecran.width() <= 0 || ecran.height() <= 0) {
         texteErreur = QCoreApplication::translate("AAC::EE::UinputBackend",
                                                   "taille d'écran invalide : %1 x %2")
@@ -159,6 +170,11 @@ void UinputBackend::ecrit(unsigned int type, unsigned int c, int value)
 // carries no position: it acts where the pointer is, and the event layer moves it there first.
 void UinputBackend::postMouseEvent(TypeEvenement type, const Position& position, Bouton)
 {
+    const bool bouton =
+        type == TypeEvenement::LEFT_MOUSE_DOWN || type == TypeEvenement::LEFT_MOUSE_UP ||
+        type == TypeEvenement::RIGHT_MOUSE_DOWN || type == TypeEvenement::RIGHT_MOUSE_UP;
+    if (bouton)
+        espaceBouton();
     QMutexLocker lock(&mutex);
     if (!pret())
         return;
@@ -167,8 +183,8 @@ void UinputBackend::postMouseEvent(TypeEvenement type, const Position& position,
     case TypeEvenement::LEFT_MOUSE_DRAGGED:
     case TypeEvenement::RIGHT_MOUSE_DRAGGED:
         // A drag is a move while the button is held down.
-        ecrit(EV_ABS, ABS_X, pixel(position.x, taille.width()));
-        ecrit(EV_ABS, ABS_Y, pixel(position.y, taille.height()));
+        ecrit(EV_ABS, ABS_X, pixel(position.x, bureau.x(), bureau.width()));
+        ecrit(EV_ABS, ABS_Y, pixel(position.y, bureau.y(), bureau.height()));
         break;
     case TypeEvenement::LEFT_MOUSE_DOWN:
         ecrit(EV_KEY, BTN_LEFT, 1);
@@ -186,8 +202,33 @@ void UinputBackend::postMouseEvent(TypeEvenement type, const Position& position,
     ecrit(EV_SYN, SYN_REPORT, 0);
 }
 
+void UinputBackend::setEcartBoutons(int ms)
+{
+    QMutexLocker lock(&mutex);
+    ecartBoutons = ms;
+}
+
+// The kernel stamps each event as it is written, and libinput takes a release and a press of
+// one button that come closer than its debounce time for a bouncing switch and drops them: the
+// four events of a double click written back to back reach the desktop as one click. Spacing
+// every button event keeps them apart; the gestures' own clicks are ticks apart and never wait.
+void UinputBackend::espaceBouton()
+{
+    qint64 attente = 0;
+    {
+        QMutexLocker lock(&mutex);
+        if (dernierBouton.isValid())
+            attente = ecartBoutons - dernierBouton.elapsed();
+    }
+    if (attente > 0)
+        QThread::msleep(static_cast<unsigned long>(attente));
+    QMutexLocker lock(&mutex);
+    dernierBouton.start();
+}
+
 void UinputBackend::postLegacyButton(const Position&, bool down)
 {
+    espaceBouton();
     QMutexLocker lock(&mutex);
     if (!pret())
         return;

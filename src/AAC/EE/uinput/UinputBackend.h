@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "AAC/EE/EventBackend.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -22,7 +25,12 @@ public:
     // The name the device carries, by which a person finds it among the input devices.
     static const char* const NOM_PERIPHERIQUE;
 
-    // `ecran` is the screen the positions are in, in pixels: the same measure the mapping uses.
+    // `bureau` is the whole desktop the positions are in, in global pixels (the union of the
+    // screens): a compositor spreads an absolute device over its whole layout, so the device's
+    // axes span it and a position is placed in it.
+    explicit UinputBackend(const QRect& bureau,
+                           const QString& chemin = QStringLiteral("/dev/uinput"));
+    // A desktop of one screen of that size, at the origin.
     explicit UinputBackend(const QSize& ecran,
                            const QString& chemin = QStringLiteral("/dev/uinput"));
     ~UinputBackend() override;
@@ -42,12 +50,20 @@ public:
     // The device's event node (/dev/input/eventN), empty when it does not exist.
     QString noeud() const;
 
+    // The least time between two button events, in ms (Reglages::ECART_BOUTONS_UINPUT_MS);
+    // a button event that would come sooner waits.
+    void setEcartBoutons(int ms);
+
 private:
     void ecrit(unsigned int type, unsigned int code, int value);
+    // Before a button event, outside the mutex: waits for the rest of the gap since the last one.
+    void espaceBouton();
     bool pret(); // under the mutex: the device exists, or one line has said why not
 
     mutable QMutex mutex;
-    const QSize taille;
+    const QRect bureau;
+    int ecartBoutons;
+    QElapsedTimer dernierBouton;
     libevdev_uinput* peripherique = nullptr;
     int fd = -1;
     QString texteErreur;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AAC/EE/x11/XTestBackend.h"
 
 #include <QMutexLocker>
