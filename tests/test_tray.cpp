@@ -3,6 +3,7 @@
 // The tray on a real X server with a real tray host: its icon, menu entries and balloons for
 // each set of calibration files, and every move between its states.
 
+#include "support/Bulles.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
 #include "support/TrayObserve.h"
@@ -588,13 +589,10 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("tooltip");
 
-        const QString ready = QString::fromUtf8("Vous pouvez maintenant utiliser Orvane");
-        const QString needMovement = QString::fromUtf8(
-            "Attention, pour pouvoir utiliser Orvane vous devez calibrer le mouvement.");
-        const QString needColour = QString::fromUtf8(
-            "Attention, pour pouvoir utiliser Orvane vous devez calibrer les couleurs.");
-        const QString needBoth =
-            QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage.");
+        const QString ready = OrvTest::Bulles::pret();
+        const QString needMovement = OrvTest::Bulles::sansMouvement();
+        const QString needColour = OrvTest::Bulles::sansCouleurs();
+        const QString needBoth = OrvTest::Bulles::sansCalibrage();
         QTest::newRow("both files")
             << true << true << false << QStringLiteral("&Start") << true << bleue << ready
             << int(QSystemTrayIcon::NoIcon) << QString::fromUtf8("Orvane — prêt");
@@ -703,8 +701,8 @@ private slots:
                        "refaire.")
             << w;
         QTest::newRow("ends past 0 and 255 that the search writes")
-            << QByteArray("-1 256 -2 257 254 255\n") << movement << bleue
-            << warning("Vous pouvez maintenant utiliser Orvane") << int(QSystemTrayIcon::NoIcon);
+            << QByteArray("-1 256 -2 257 254 255\n") << movement << bleue << OrvTest::Bulles::pret()
+            << int(QSystemTrayIcon::NoIcon);
     }
 
     void damagedFilesCountAsMissing()
@@ -1094,6 +1092,47 @@ private slots:
         checkBalloon(tray, before[0].texte, before[0].icone);
     }
 
+    // A click on the start-up balloon opens the calibration window while a calibration is
+    // missing; once both are there the balloon is only news.
+    void balloonClickOpensCalibration_data()
+    {
+        QTest::addColumn<bool>("colour");
+        QTest::addColumn<bool>("movement");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("ready") << true << true << false;
+        QTest::newRow("colour only") << true << false << true;
+        QTest::newRow("movement only") << false << true << true;
+        QTest::newRow("uncalibrated") << false << false << true;
+    }
+
+    void balloonClickOpensCalibration()
+    {
+        QFETCH(bool, colour);
+        QFETCH(bool, movement);
+        QFETCH(bool, opens);
+        setFiles(colour, movement);
+        TrayObserve tray;
+        tray.start();
+        QCOMPARE(tray.messages.size(), 1);
+        emit tray.messageClicked();
+        if (!opens) {
+            QTest::qWait(200);
+            QCOMPARE(visibleWindow(), nullptr);
+            QVERIFY(action(tray, "calibrateAction")->isEnabled());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow() != nullptr, attente);
+        QPointer<UIKep> window = visibleWindow();
+        QCOMPARE(tray.toolTip(), QString::fromUtf8("Orvane — calibrage en cours"));
+        QVERIFY(!action(tray, "calibrateAction")->isEnabled());
+        // A second click while the window is open opens no other one.
+        emit tray.messageClicked();
+        QTest::qWait(200);
+        QCOMPARE(visibleWindow(), window.data());
+        QVERIFY(!window->close());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), attente);
+    }
+
     void calibrationSavesThenClose()
     {
         setFiles(false, false);
@@ -1107,8 +1146,7 @@ private slots:
         setFiles(true, true);
         window->close();
         checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
-        checkBalloon(tray, QString::fromUtf8("Vous pouvez maintenant utiliser Orvane"),
-                     QSystemTrayIcon::NoIcon);
+        checkBalloon(tray, OrvTest::Bulles::pret(), QSystemTrayIcon::NoIcon);
 
         // The closed window no longer speaks to the tray.
         setFiles(false, true);

@@ -8,6 +8,7 @@
 // which the real program cannot be given here: that state is checked on the test's own tray,
 // on the same bus, with a synthetic camera.
 
+#include "support/Bulles.h"
 #include "support/BusTestMain.h"
 #include "support/SniProgram.h"
 #include "support/TraySuivi.h"
@@ -24,13 +25,10 @@ using OrvTest::idOf;
 using OrvTest::menuOf;
 using OrvTest::Notification;
 
-const QString pret = QString::fromUtf8("Vous pouvez maintenant utiliser Orvane");
-const QString sansMouvement =
-    QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous devez calibrer le mouvement.");
-const QString sansCouleurs =
-    QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous devez calibrer les couleurs.");
-const QString sansCalibrage =
-    QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage.");
+const QString pret = OrvTest::Bulles::pret();
+const QString sansMouvement = OrvTest::Bulles::sansMouvement();
+const QString sansCouleurs = OrvTest::Bulles::sansCouleurs();
+const QString sansCalibrage = OrvTest::Bulles::sansCalibrage();
 
 // The calibration windows on screen: named "Calibrage" and viewable.
 QStringList calibrationWindows()

@@ -324,6 +324,7 @@ void Tray::createMenuIcon()
     setContextMenu(trayMenu);
     setToolTip(tr("Orvane"));
     connect(this, &QSystemTrayIcon::activated, this, &Tray::iconActivated);
+    connect(this, &QSystemTrayIcon::messageClicked, this, &Tray::bulleCliquee);
 }
 
 void Tray::startstop()
@@ -582,6 +583,18 @@ void Tray::montreEtat(const QString& etat)
 
 void Tray::iconActivated(QSystemTrayIcon::ActivationReason) {}
 
+// The balloon that says a calibration is missing is the way in for a new user: a click on any
+// balloon then opens the calibration window, as "&Calibrage" would.
+void Tray::bulleCliquee()
+{
+    // Qt's own balloon says it was clicked whatever the button; a right click, as on the icon
+    // beneath it to reach the menu, only closes it.
+    if (QGuiApplication::mouseButtons() & Qt::RightButton)
+        return;
+    if (!calibrageComplet && calibrateAction->isEnabled())
+        calibrate();
+}
+
 void Tray::terminateCalibrate()
 {
     if (calibrationWindow)
@@ -608,23 +621,28 @@ void Tray::terminateCalibrate()
         startStopAction->setText(tr("&Start"));
         setIcon(icone(QString::fromUtf8(iconeBleue)));
         startStopAction->setEnabled(true);
-        message(tr("Vous pouvez maintenant utiliser Orvane"), QSystemTrayIcon::NoIcon);
+        message(tr("Vous pouvez maintenant utiliser Orvane : choisissez « Start » dans le menu de "
+                   "l'icône."),
+                QSystemTrayIcon::NoIcon);
     } else if (couleurs || mouvement) {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
         setIcon(icone(QString::fromUtf8(iconeJaune)));
-        message(couleurs ? tr("Attention, pour pouvoir utiliser Orvane vous "
-                              "devez calibrer le mouvement.")
-                         : tr("Attention, pour pouvoir utiliser Orvane vous "
-                              "devez calibrer les couleurs."),
+        message(couleurs ? tr("Attention, pour pouvoir utiliser Orvane vous devez calibrer le "
+                              "mouvement : choisissez « Calibrage » dans le menu de l'icône.")
+                         : tr("Attention, pour pouvoir utiliser Orvane vous devez calibrer les "
+                              "couleurs : choisissez « Calibrage » dans le menu de l'icône."),
                 QSystemTrayIcon::Warning);
     } else {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
         setIcon(icone(QString::fromUtf8(iconeRouge)));
-        message(tr("Pour pouvoir utiliser Orvane vous devez procéder au calibrage."),
-                QSystemTrayIcon::Information);
+        message(
+            tr("Pour pouvoir utiliser Orvane, vous devez d'abord calibrer le gant : cliquez sur ce "
+               "message ou choisissez « Calibrage » dans le menu de l'icône."),
+            QSystemTrayIcon::Information);
     }
+    calibrageComplet = couleurs && mouvement;
     montreEtat(etatCalibrage(couleurs, mouvement));
     quitAction->setEnabled(true);
 }

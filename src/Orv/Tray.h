@@ -73,6 +73,7 @@ private slots:
     void calibrate();
     void help();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void bulleCliquee();
     void terminateCalibrate();
     void autostart(bool actif);
     void reglages();
@@ -119,6 +120,8 @@ private:
     // Chosen while the previous run was still ending; done once it has ended.
     bool demarrageEnAttente = false;
     bool calibrageEnAttente = false;
+    // Both calibration files hold a calibration, as the last check found.
+    bool calibrageComplet = false;
 
     // The balloons waiting for the icon to be docked, shown in their order then.
     struct Bulle {
