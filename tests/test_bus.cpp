@@ -28,7 +28,11 @@ const QString objet = QStringLiteral("/org/orvane/Orvane");
 const QString interfaceOrvane = QStringLiteral("org.orvane.Orvane");
 const QString refus = QStringLiteral("org.orvane.Orvane.Error.Refused");
 
-const char* const pasCalibre = "Pour pouvoir utiliser Orvane vous devez procéder au calibrage.";
+// The tray's balloon for a program with neither calibration.
+const char* const pasCalibre =
+    "Pour pouvoir utiliser Orvane, vous devez d'abord calibrer le gant : "
+    "cliquez sur ce message ou choisissez « Calibrage » dans le menu de "
+    "l'icône.";
 const char* const enCalibrage = "Le calibrage est en cours : le suivi pourra être lancé une fois "
                                 "la fenêtre de calibrage fermée.";
 const char* const enSuivi = "Le suivi est en cours : arrêtez-le avant de calibrer.";

@@ -19,15 +19,27 @@ const char* const interface = "org.orvane.Orvane";
 const char* const erreurRefus = "org.orvane.Orvane.Error.Refused";
 } // namespace NomsBus
 
-BusAdaptor::BusAdaptor(QObject* parent, Tray* tray, const QDBusConnection& connexion)
-    : QDBusAbstractAdaptor(parent), tray(tray), connexion(connexion), dernierEtat(state())
+BusAdaptor::BusAdaptor(QObject* parent, const QDBusConnection& connexion)
+    : QDBusAbstractAdaptor(parent), connexion(connexion), dernierEtat(state())
 {
+}
+
+void BusAdaptor::setTray(Tray* t)
+{
+    tray = t;
     connect(tray, &Tray::etatChange, this, &BusAdaptor::etatChange);
+    etatChange();
 }
 
 QString BusAdaptor::state() const
 {
-    return Tray::nomEtat(tray->etat());
+    // Before the tray, nothing can be started: as when uncalibrated.
+    return Tray::nomEtat(tray ? tray->etat() : Tray::Etat::NON_CALIBRE);
+}
+
+QString BusAdaptor::sansTray()
+{
+    return QCoreApplication::translate("Orv::Bus", "Orvane attend encore la zone de notification.");
 }
 
 void BusAdaptor::repond(const QString& refus, const QDBusMessage& message)
@@ -40,27 +52,30 @@ void BusAdaptor::repond(const QString& refus, const QDBusMessage& message)
 
 void BusAdaptor::Start(const QDBusMessage& message)
 {
-    repond(tray->demarre(), message);
+    repond(tray ? tray->demarre() : sansTray(), message);
 }
 
 void BusAdaptor::Stop(const QDBusMessage& message)
 {
-    repond(tray->arrete(), message);
+    repond(tray ? tray->arrete() : QString(), message);
 }
 
 void BusAdaptor::Toggle(const QDBusMessage& message)
 {
-    repond(tray->bascule(), message);
+    repond(tray ? tray->bascule() : sansTray(), message);
 }
 
 void BusAdaptor::Calibrate(const QDBusMessage& message)
 {
-    repond(tray->calibre(), message);
+    repond(tray ? tray->calibre() : sansTray(), message);
 }
 
-void BusAdaptor::ShowPreview()
+void BusAdaptor::ShowPreview(const QDBusMessage& message)
 {
-    tray->montreApercu();
+    if (tray)
+        tray->montreApercu();
+    else
+        repond(sansTray(), message);
 }
 
 void BusAdaptor::etatChange()
@@ -78,13 +93,19 @@ void BusAdaptor::etatChange()
     connexion.send(signal);
 }
 
-Bus::Bus(Tray* tray, const QDBusConnection& connexion) : QObject(nullptr), connexion(connexion)
+Bus::Bus(const QDBusConnection& connexion) : QObject(nullptr), connexion(connexion)
 {
     if (!this->connexion.isConnected())
         return;
-    new BusAdaptor(this, tray, this->connexion);
+    adaptateur = new BusAdaptor(this, this->connexion);
     enregistre = this->connexion.registerObject(QString::fromLatin1(NomsBus::objet), this,
                                                 QDBusConnection::ExportAdaptors);
+}
+
+void Bus::setTray(Tray* tray)
+{
+    if (adaptateur)
+        adaptateur->setTray(tray);
 }
 
 Bus::~Bus()

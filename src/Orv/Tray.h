@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -13,11 +14,13 @@
 class QAction;
 class QMenu;
 class UIKep;
+class UIReglages;
 
 namespace Orv {
 
 class ApercuSuivi;
 class MenuWebcam;
+class Notifications;
 
 // The tray icon and its menu: starts and stops tracking, opens the calibration window and
 // tells whether both calibration files hold a calibration.
@@ -61,10 +64,6 @@ public:
     // Opens the live view, or brings it forward.
     void montreApercu();
 
-signals:
-    void etatChange();
-
-public:
     // What ends the process when a worker thread has not ended DELAI_QUITTER after it was
     // asked to (a camera driver call that never returns). A running QThread cannot be
     // destroyed, and exit() would run the static destructors under its feet, so the program
@@ -72,6 +71,10 @@ public:
     // restores that.
     using FinForcee = std::function<void()>;
     static void setFinForcee(FinForcee fin);
+
+signals:
+    // The state's icon and words (the tooltip) have changed; etat() may have too.
+    void etatChange();
 
 protected:
     // Every balloon goes through here, so that what is shown can be observed. It is shown once
@@ -89,8 +92,10 @@ private slots:
     void calibrate();
     void help();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void bulleCliquee();
     void terminateCalibrate();
     void autostart(bool actif);
+    void reglages();
     void montreBulle();
 
 private:
@@ -108,6 +113,10 @@ private:
     void montreEtat(const QString& etat);
     // The tooltip's line on what a left click does in the current state.
     QString texteClic() const;
+    void createReglagesAction();
+    void ouvertureTropLongue(quint64 numero);
+    void faitEnAttente();
+    void abandonneeFinie(AAC::Acquisition* run);
     bool signaleSansBackend();
     // Why "&Start" cannot apply now, as the tray would say it; empty when it can.
     QString refusDemarrage() const;
@@ -118,13 +127,20 @@ private:
     QAction* helpAction;
     QAction* quitAction;
     QAction* autostartAction;
+    QAction* reglagesAction;
     QMenu* trayMenu;
     MenuWebcam* webcamMenu;
+    Notifications* notifications;
     UIKep* calibrationWindow;
+    // The settings dialog while it is open; it deletes itself when closed.
+    QPointer<UIReglages> reglagesWindow;
     bool running;
     AAC::Acquisition* acquisition;
     // Which run `acquisition` is, so that word from a run already deleted is recognised.
     quint64 numeroSuivi = 0;
+    // Runs given up while their camera was still opening (a driver call that never returns):
+    // each is deleted once it says it has ended.
+    QList<AAC::Acquisition*> abandonnees;
     // Chosen while the previous run was still ending; done once it has ended.
     bool demarrageEnAttente = false;
     bool calibrageEnAttente = false;
@@ -133,6 +149,8 @@ private:
     // What the latest calibration check told, when it did not find both calibrations.
     QString messageCalibrage;
     ApercuSuivi* apercu = nullptr;
+    // Both calibration files hold a calibration, as the last check found.
+    bool calibrageComplet = false;
 
     // The balloons waiting for the icon to be docked, shown in their order then.
     struct Bulle {

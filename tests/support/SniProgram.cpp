@@ -64,7 +64,7 @@ bool SniProgram::start(bool colour, bool movement, const QStringList& arguments)
 
 QList<Notification> SniProgram::balloons() const
 {
-    return bus.notifications(item().serviceName());
+    return bus.notificationsOf(program.processId());
 }
 
 bool SniProgram::waitForBalloons(int count) const
@@ -131,6 +131,8 @@ QStringList menuOf(const QString& startLabel, bool startEnabled, const QString& 
             line(QString::fromUtf8("Aperçu du suivi"), true, QStringLiteral("(aucune)")),
             // The camera is chosen whenever calibration may be opened.
             line(QStringLiteral("Webcam"), calibrateEnabled, QStringLiteral("(aucune)")),
+            // The settings too.
+            line(QString::fromUtf8("_Réglages"), calibrateEnabled, QStringLiteral("(aucune)")),
             QStringLiteral("-"),
             line(QStringLiteral("_Aide"), helpEnabled, QStringLiteral("jaune")),
             QStringLiteral("-"),

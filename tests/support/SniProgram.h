@@ -33,7 +33,7 @@ public:
 
     QProcess& process() { return program; }
     TrayItem item() const { return TrayItem(bus, itemName); }
-    // The notifications sent from the item's connection, oldest first.
+    // The notifications the program sent, oldest first.
     QList<Notification> balloons() const;
     // Waits until the item has sent `count` notifications in all.
     bool waitForBalloons(int count) const;
