@@ -66,6 +66,8 @@ public:
     void calculDistanceXY(QVector<QPoint> centres);
     void calculRayonC(QVector<QPoint> centres);
     QVector<double> getRayonC();
+    // Screen pixels per webcam pixel, per axis, as update() worked them out.
+    QPointF getCoefficient() const { return coefficient; }
 
 private:
     bool charge(const QString& chemin, Orv::Tools::Calibrage nature, QVector<QPoint>& points);
