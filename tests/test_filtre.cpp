@@ -56,7 +56,7 @@ struct Scene {
                     centre += cv::Point2d(bruit(alea), bruit(alea));
             }
             const Echantillon e{cv::Point(int(std::lround(centre.x)), int(std::lround(centre.y))),
-                                image, qint64(std::llround(tempsImage))};
+                                image, qint64(std::llround(tempsImage)), echelle, echelle};
             sorties.append({t, filtre.lisse(e)});
         }
         return sorties;
@@ -245,7 +245,9 @@ private slots:
         const auto frame = [&](QVector<cv::Point> pts, int ticks) {
             analyzer.setPoints(pts);
             ++image;
-            cv::Point attendu = temoin.lisse({cv::Point(pts[2]), image, maintenant});
+            cv::Point attendu =
+                temoin.lisse({cv::Point(pts[2]), image, maintenant, OrvTest::Exemple::COEFFICIENT_X,
+                              OrvTest::Exemple::COEFFICIENT_Y});
             for (int i = 0; i < ticks; ++i) {
                 ctl.handle_case();
                 clock.advance(10);

@@ -75,6 +75,7 @@ public:
     const std::vector<cv::Rect>& getBoites() const { return boites ? *boites : aucune; }
     const QVector<cv::Point>& getPointsImage() const { return pointsImage; }
     const QVector<QPoint>& getCouleurs() const { return couleurs; }
+    // Screen pixels per webcam pixel, per axis, as update() worked them out.
     QPointF getCoefficient() const { return coefficient; }
     QPoint getResolutionWebcam() const { return resolutionWebcam; }
 

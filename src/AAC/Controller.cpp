@@ -34,6 +34,8 @@ void Controller::chargeRayons()
     const QVector<double> r = analyzer->getRayonC();
     for (int i = 0; i < 3; ++i)
         rayons[i] = i < r.size() ? r[i] : 0.0;
+    const QPointF c = analyzer->getCoefficient();
+    echelle = c.x() > 0.0 && c.y() > 0.0 ? c : QPointF(1.0, 1.0);
 }
 
 void Controller::run()
@@ -86,7 +88,8 @@ void Controller::recuperePoints()
 
 cv::Point Controller::lisse(const cv::Point& centre)
 {
-    return filtre->lisse(EE::Echantillon{centre, numeroImage, tempsImage});
+    return filtre->lisse(
+        EE::Echantillon{centre, numeroImage, tempsImage, echelle.x(), echelle.y()});
 }
 
 double Controller::getRayonGauche() const

@@ -6,6 +6,7 @@
 #include "AAC/ParametresSuivi.h"
 #include "Kep/EtatThread.h"
 
+#include <QPointF>
 #include <QThread>
 #include <QVector>
 
@@ -67,6 +68,7 @@ private:
     AAC::EE::Etat* etat = nullptr;
     double rayons[3] = {0.0, 0.0, 0.0};
     QVector<cv::Point> points;
+    QPointF echelle{1.0, 1.0};
     quint64 numeroImage = 0;
     qint64 tempsImage = 0;
     AAC::Analyzer* analyzer;

@@ -18,6 +18,10 @@ struct Echantillon {
     cv::Point centre;
     quint64 image = 0;  // number of the frame, rising by one per analysed frame
     qint64 tempsMs = 0; // when that frame's points came, on a monotonic clock
+    // Screen pixels per camera pixel, per axis (the mapping's coefficient): the noise and the
+    // hand's speed are the camera's, whatever the size of the screen.
+    double echelleX = 1.0;
+    double echelleY = 1.0;
 };
 
 // How the pointer's position is smoothed over the ticks of a run. One filter per run, made

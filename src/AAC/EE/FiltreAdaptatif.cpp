@@ -48,7 +48,9 @@ cv::Point FiltreAdaptatif::lisse(const Echantillon& e)
     const double aV = alpha(Reglages::FREQUENCE_DERIVEE_ADAPTATIF, pas);
     vx += aV * ((e.centre.x - x) / pas - vx);
     vy += aV * ((e.centre.y - y) / pas - vy);
-    const double frequence = frequenceMin + reactivite * std::hypot(vx, vy);
+    // The speed in camera pixels per second: a larger screen does not make the same hand faster.
+    const double frequence =
+        frequenceMin + reactivite * std::hypot(vx / e.echelleX, vy / e.echelleY);
     const double aP = alpha(frequence, pas);
     x += aP * (e.centre.x - x);
     y += aP * (e.centre.y - y);

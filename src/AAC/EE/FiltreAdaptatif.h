@@ -12,8 +12,8 @@ namespace EE {
 // that sees the frame of the previous one again keeps the position.
 class FiltreAdaptatif : public Filtre {
 public:
-    // `reactivite`: how fast the cutoff rises with speed, in Hz per pixel per second; negative
-    // means the tuned default. `frequenceMin`: the cutoff of a still hand, in Hz.
+    // `reactivite`: how fast the cutoff rises with speed, in Hz per camera pixel per second;
+    // negative means the tuned default. `frequenceMin`: the cutoff of a still hand, in Hz.
     explicit FiltreAdaptatif(double reactivite = -1.0,
                              double frequenceMin = Reglages::FREQUENCE_MIN_ADAPTATIF);
 
