@@ -10,6 +10,7 @@
 #include "support/RecordingBackend.h"
 #include "support/ReferenceDetection.h"
 #include "support/Scenes.h"
+#include "support/Silence.h"
 #include "support/SyntheticCamera.h"
 #include "support/XSession.h"
 
@@ -181,30 +182,7 @@ struct Journal {
     ~Journal() { backend.setHook({}); }
 };
 
-// std::cout is the console of the program: its lines go where a terminal would take them,
-// here to /dev/null, so that the cost of writing them stays in the measure.
-class Silence {
-public:
-    Silence()
-    {
-        std::cout.flush();
-        std::fflush(stdout);
-        saved = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~Silence()
-    {
-        std::cout.flush();
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-
-private:
-    int saved;
-};
+using OrvTest::Silence;
 
 struct Outcome {
     double cpuPercent = 0.0;

@@ -45,10 +45,10 @@ constexpr long long DELAI_CLIC_MS = 1500;
 // speed, in Hz per screen pixel per second; the cutoff the speed itself is smoothed at, in Hz.
 // Tuned (test_filtre) on a 640x480 camera at 30 frames/s over a 1920x1080 screen: a still
 // hand, at one camera pixel of LED-centre noise, shakes no more than with the mean of 40
-// ticks; a 429 px jump settles within 2 px in 140 ms (the mean: 390); at 500 px/s the pointer
-// trails by 18 px (the mean: 105).
-constexpr double FREQUENCE_MIN_ADAPTATIF = 0.35;
-constexpr double REACTIVITE_ADAPTATIF = 0.004;
+// ticks; a 429 px jump settles within 2 px in 100 ms (the mean: 390); at 500 px/s the pointer
+// trails by 14 px (the mean: 105). The real pipeline's figures are in bench_suivi.
+constexpr double FREQUENCE_MIN_ADAPTATIF = 0.2;
+constexpr double REACTIVITE_ADAPTATIF = 0.006;
 constexpr double FREQUENCE_DERIVEE_ADAPTATIF = 1.0;
 // Adaptive smoothing: a frame coming this long after the previous one (the LEDs were out of
 // view) starts the filter again from where the hand is, in ms.

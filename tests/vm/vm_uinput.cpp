@@ -224,6 +224,41 @@ private slots:
         QCOMPARE(y->maximum, 799);
     }
 
+    // A desktop of several screens, one left of and above the primary one: the device's axes
+    // span their union and a global position lands at its place in it.
+    void bureau_data()
+    {
+        QTest::addColumn<QPoint>("global");
+        QTest::addColumn<QPoint>("axes");
+        QTest::addRow("desktop's top left") << QPoint(-800, -200) << QPoint(0, 0);
+        QTest::addRow("primary's origin") << QPoint(0, 0) << QPoint(800, 200);
+        QTest::addRow("desktop's last pixel") << QPoint(1279, 799) << QPoint(2079, 999);
+        QTest::addRow("beyond it") << QPoint(5000, -900) << QPoint(2079, 0);
+    }
+
+    void bureau()
+    {
+        QFETCH(QPoint, global);
+        QFETCH(QPoint, axes);
+        UinputBackend b(QRect(-800, -200, 2080, 1000));
+        QVERIFY2(b.isAvailable(), qPrintable(b.erreur()));
+        Noeud n(b.noeud());
+        QVERIFY(n.get());
+        const input_absinfo* x = libevdev_get_abs_info(n.get(), ABS_X);
+        const input_absinfo* y = libevdev_get_abs_info(n.get(), ABS_Y);
+        QVERIFY(x && y);
+        QCOMPARE(QPoint(x->maximum, y->maximum), QPoint(2079, 999));
+        // From elsewhere first: the kernel leaves out an axis that did not change.
+        b.postMouseEvent(AAC::EE::TypeEvenement::MOUSE_MOVED, {300.0, 300.0},
+                         AAC::EE::Bouton::DROIT);
+        n.brut();
+        b.postMouseEvent(AAC::EE::TypeEvenement::MOUSE_MOVED,
+                         {double(global.x()), double(global.y())}, AAC::EE::Bouton::DROIT);
+        QCOMPARE(n.brut(), (QStringList{QStringLiteral("EV_ABS ABS_X %1").arg(axes.x()),
+                                        QStringLiteral("EV_ABS ABS_Y %1").arg(axes.y()),
+                                        QStringLiteral("EV_SYN SYN_REPORT 0")}));
+    }
+
     void eventCases_data() { OrvTest::addEventCaseRows(); }
 
     void eventCases()
