@@ -3,6 +3,7 @@
 // The tray on a real X server with a real tray host: its icon, menu entries and balloons for
 // each set of calibration files, and every move between its states.
 
+#include "support/Bulles.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
 #include "support/TrayObserve.h"
@@ -407,26 +408,62 @@ private slots:
         QVERIFY(!tip.contains(QPoint(0, 0)));
     }
 
-    // "&Aide" hands the user's guide to the desktop, which opens it in the browser.
+    void helpOpensTheGuide_data()
+    {
+        QTest::addColumn<QByteArray>("fin");
+        QTest::addColumn<bool>("ouvert");
+        QTest::newRow("opened") << QByteArray("exit 0") << true;
+        // What xdg-open says when the desktop has nothing to open the page with.
+        QTest::newRow("no method available") << QByteArray("exit 3") << false;
+        QTest::newRow("file not found") << QByteArray("exit 2") << false;
+        QTest::newRow("killed") << QByteArray("kill -9 $$") << false;
+    }
+
+    // "&Aide" hands the user's guide to the desktop through xdg-open, which opens it in the
+    // browser; when xdg-open fails, a balloon says where the guide is.
     void helpOpensTheGuide()
     {
-        OuvreUrl desktop;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "ouvre");
+        QFETCH(QByteArray, fin);
+        QFETCH(bool, ouvert);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QByteArray path = qgetenv("PATH");
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+        qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+        // A recording xdg-open: it writes the arguments it was given, then ends as asked.
+        const QString recu = bin.filePath(QStringLiteral("recu"));
+        const QString script = bin.filePath(QStringLiteral("xdg-open"));
+        writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + recu.toLocal8Bit() + ".tmp\n" +
+                              "/bin/mv " + recu.toLocal8Bit() + ".tmp " + recu.toLocal8Bit() +
+                              "\n" + fin + "\n");
+        QVERIFY(
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
         TrayObserve tray;
         tray.start();
         const int balloons = tray.messages.size();
         action(tray, "helpAction")->trigger();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-
-        QCOMPARE(desktop.urls.size(), 1);
-        const QUrl url = desktop.urls.first();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recu), attente);
+        QFile f(recu);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QUrl url(QString::fromLocal8Bit(f.readAll()).trimmed());
         QVERIFY(url.isLocalFile());
         QCOMPARE(url, QUrl::fromLocalFile(Orv::cheminGuide()));
         QCOMPARE(QFileInfo(url.toLocalFile()).fileName(), QStringLiteral("index.html"));
         QFile guide(url.toLocalFile());
         QVERIFY(guide.open(QIODevice::ReadOnly));
         QVERIFY(guide.readAll().contains("<html"));
-        QCOMPARE(tray.messages.size(), balloons);
+        if (ouvert) {
+            // Time for the end of xdg-open to come back, had it been taken as a failure.
+            QTest::qWait(1500);
+            QCOMPARE(tray.messages.size(), balloons);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(tray.messages.size(), balloons + 1, attente);
+            checkWarning(tray, QString::fromUtf8("Le guide d'utilisation n'a pas pu être ouvert : "
+                                                 "aucun navigateur n'a répondu. Vous le trouverez "
+                                                 "ici : ") +
+                                   Orv::cheminGuide());
+        }
         // The entry keeps its name and picture.
         QCOMPARE(action(tray, "helpAction")->text(), QStringLiteral("&Aide"));
         QCOMPARE(nomIcone(action(tray, "helpAction")->icon()), jaune);
@@ -455,10 +492,9 @@ private slots:
                                              "n'est peut-être pas installé en entier."));
     }
 
-    // Without a handler the desktop services of the X11 platform run xdg-open; with none on
-    // PATH the guide cannot be opened and the balloon says where it is. In this order: the
-    // platform remembers the opener once it has found one.
-    void helpThroughXdgOpen()
+    // With no xdg-open on PATH, the desktop services of the X11 platform find nothing to open
+    // the guide with, and the balloon says where it is.
+    void helpWithoutXdgOpen()
     {
         QTemporaryDir bin;
         QVERIFY(bin.isValid());
@@ -477,23 +513,6 @@ private slots:
                                              "aucun navigateur n'a répondu. Vous le trouverez "
                                              "ici : ") +
                                guide);
-
-        // A recording xdg-open: it writes the arguments it was given.
-        const QString recu = bin.filePath(QStringLiteral("recu"));
-        const QString script = bin.filePath(QStringLiteral("xdg-open"));
-        writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + recu.toLocal8Bit() + ".tmp\n" +
-                              "/bin/mv " + recu.toLocal8Bit() + ".tmp " + recu.toLocal8Bit() +
-                              "\n");
-        QVERIFY(
-            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        balloons = tray.messages.size();
-        action(tray, "helpAction")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recu), attente);
-        QFile f(recu);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromLocal8Bit(f.readAll()).trimmed(),
-                 QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded));
-        QCOMPARE(tray.messages.size(), balloons);
     }
 
     void autostartEntry_data()
@@ -570,13 +589,10 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("tooltip");
 
-        const QString ready = QString::fromUtf8("Vous pouvez maintenant utiliser Orvane");
-        const QString needMovement = QString::fromUtf8(
-            "Attention, pour pouvoir utiliser Orvane vous devez calibrer le mouvement.");
-        const QString needColour = QString::fromUtf8(
-            "Attention, pour pouvoir utiliser Orvane vous devez calibrer les couleurs.");
-        const QString needBoth =
-            QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage.");
+        const QString ready = OrvTest::Bulles::pret();
+        const QString needMovement = OrvTest::Bulles::sansMouvement();
+        const QString needColour = OrvTest::Bulles::sansCouleurs();
+        const QString needBoth = OrvTest::Bulles::sansCalibrage();
         QTest::newRow("both files")
             << true << true << false << QStringLiteral("&Start") << true << bleue << ready
             << int(QSystemTrayIcon::NoIcon) << QString::fromUtf8("Orvane — prêt");
@@ -685,8 +701,8 @@ private slots:
                        "refaire.")
             << w;
         QTest::newRow("ends past 0 and 255 that the search writes")
-            << QByteArray("-1 256 -2 257 254 255\n") << movement << bleue
-            << warning("Vous pouvez maintenant utiliser Orvane") << int(QSystemTrayIcon::NoIcon);
+            << QByteArray("-1 256 -2 257 254 255\n") << movement << bleue << OrvTest::Bulles::pret()
+            << int(QSystemTrayIcon::NoIcon);
     }
 
     void damagedFilesCountAsMissing()
@@ -1076,6 +1092,47 @@ private slots:
         checkBalloon(tray, before[0].texte, before[0].icone);
     }
 
+    // A click on the start-up balloon opens the calibration window while a calibration is
+    // missing; once both are there the balloon is only news.
+    void balloonClickOpensCalibration_data()
+    {
+        QTest::addColumn<bool>("colour");
+        QTest::addColumn<bool>("movement");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("ready") << true << true << false;
+        QTest::newRow("colour only") << true << false << true;
+        QTest::newRow("movement only") << false << true << true;
+        QTest::newRow("uncalibrated") << false << false << true;
+    }
+
+    void balloonClickOpensCalibration()
+    {
+        QFETCH(bool, colour);
+        QFETCH(bool, movement);
+        QFETCH(bool, opens);
+        setFiles(colour, movement);
+        TrayObserve tray;
+        tray.start();
+        QCOMPARE(tray.messages.size(), 1);
+        emit tray.messageClicked();
+        if (!opens) {
+            QTest::qWait(200);
+            QCOMPARE(visibleWindow(), nullptr);
+            QVERIFY(action(tray, "calibrateAction")->isEnabled());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow() != nullptr, attente);
+        QPointer<UIKep> window = visibleWindow();
+        QCOMPARE(tray.toolTip(), QString::fromUtf8("Orvane — calibrage en cours"));
+        QVERIFY(!action(tray, "calibrateAction")->isEnabled());
+        // A second click while the window is open opens no other one.
+        emit tray.messageClicked();
+        QTest::qWait(200);
+        QCOMPARE(visibleWindow(), window.data());
+        QVERIFY(!window->close());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), attente);
+    }
+
     void calibrationSavesThenClose()
     {
         setFiles(false, false);
@@ -1089,8 +1146,7 @@ private slots:
         setFiles(true, true);
         window->close();
         checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
-        checkBalloon(tray, QString::fromUtf8("Vous pouvez maintenant utiliser Orvane"),
-                     QSystemTrayIcon::NoIcon);
+        checkBalloon(tray, OrvTest::Bulles::pret(), QSystemTrayIcon::NoIcon);
 
         // The closed window no longer speaks to the tray.
         setFiles(false, true);
