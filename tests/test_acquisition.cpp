@@ -456,7 +456,7 @@ private slots:
         QCOMPARE(rig.releases.load(), 1);
 
         // A new calibration takes effect at the next start.
-        QVERIFY(dir.writeMovement("315 216 315 216 315 216\n"));
+        QVERIFY(dir.writeMovement("310 200 340 220 320 250\n"));
         const int before = rig.reads.load();
         if (sameObject) {
             acq->setState(Kep::Tools::MARCHE);
@@ -477,7 +477,7 @@ private slots:
         QCOMPARE(rig.releasesWithControllerRunning.load(), 0);
         const QStringList lines = out.lines();
         QCOMPARE(lines.count(QStringLiteral("Zone Admissible : 10 15.3333")), 1);
-        QCOMPARE(lines.count(QStringLiteral("Zone Admissible : 0 0")), 1);
+        QCOMPARE(lines.count(QStringLiteral("Zone Admissible : 11 17.6667")), 1);
     }
 };
 

@@ -136,11 +136,6 @@ private slots:
             << QStringList{"Resolution Ecran : 1280 800", "Resolution Webcam : 640 0",
                            "Coefficient : 1 1", "Zone Admissible : 10 15.3333"}
             << QVector<double>{r, 0.5 * r, 1.5 * r} << QPoint(305, 115);
-        QTest::newRow("identical centres")
-            << QPoint(1280, 800) << QPoint(640, 480) << QByteArray("315 216 315 216 315 216\n")
-            << QStringList{"Resolution Ecran : 1280 800", "Resolution Webcam : 640 480",
-                           "Coefficient : 2.85714 2.38095", "Zone Admissible : 0 0"}
-            << QVector<double>{0.0, 0.0, 0.0} << QPoint(928, 347);
         // -650 / 3 is -216, not -217: the centroid truncates toward zero.
         QTest::newRow("negative centroid truncates toward zero")
             << QPoint(1280, 800) << QPoint(640, 480)
@@ -148,23 +143,6 @@ private slots:
             << QStringList{"Resolution Ecran : 1280 800", "Resolution Webcam : 640 480",
                            "Coefficient : 2.85714 2.38095", "Zone Admissible : 10 15.3333"}
             << workedRadii << QPoint(871, 274);
-        QTest::newRow("ends of int, equal")
-            << QPoint(1280, 800) << QPoint(640, 480)
-            << QByteArray("2147483647 -2147483648 2147483647 -2147483648 2147483647 "
-                          "-2147483648\n")
-            << QStringList{"Resolution Ecran : 1280 800", "Resolution Webcam : 640 480",
-                           "Coefficient : 2.85714 2.38095", "Zone Admissible : 0 0"}
-            << QVector<double>{0.0, 0.0, 0.0} << QPoint(928, 347);
-        const double far =
-            2.0 * std::sqrt(2147483648.0 * 2147483648.0 + 2147483647.0 * 2147483647.0) / 3.0;
-        QTest::newRow("ends of int, spread")
-            << QPoint(1280, 800) << QPoint(640, 480)
-            << QByteArray("-2147483648 2147483647 2147483647 -2147483648 0 0\n")
-            << QStringList{"Resolution Ecran : 1280 800", "Resolution Webcam : 640 480",
-                           "Coefficient : 2.85714 2.38095",
-                           "Zone Admissible : 1.43166e+09 1.43166e+09"}
-            << QVector<double>{far, 0.5 * far * 1280.0 / 448.0, 1.5 * far * 800.0 / 336.0}
-            << QPoint(0, 0);
         QTest::newRow("other screen")
             << QPoint(1920, 1080) << QPoint(320, 240) << workedCentres
             << QStringList{"Resolution Ecran : 1920 1080", "Resolution Webcam : 320 240",
@@ -203,6 +181,84 @@ private slots:
         const int h = webcam.x() > 0 && webcam.y() > 0 ? webcam.y() : 480;
         QCOMPARE(detect(a, frameWith({drawnFor(QRect(310, 190, 10, 11))}, 20, ledBgr, w, h)),
                  Points{blob});
+    }
+
+    // Movement marks the mapping cannot track with (no spread: every frame would read as
+    // spread apart; an offset beyond the frame: every LED pinned to the screen's edge) make a
+    // damaged file: update says so in one line and refuses.
+    void untrackableMovementIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("centres");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("identical centres") << QByteArray("315 216 315 216 315 216\n") << false;
+        QTest::newRow("two on one point") << QByteArray("300 200 300 200 330 210\n") << false;
+        QTest::newRow("two 3 pixels apart") << QByteArray("300 200 303 200 330 240\n") << false;
+        QTest::newRow("two 4 pixels apart") << QByteArray("300 200 304 200 330 240\n") << true;
+        QTest::newRow("a tight triangle of 4") << QByteArray("300 200 304 200 302 204\n") << true;
+        QTest::newRow("ends of int, equal")
+            << QByteArray("2147483647 -2147483648 2147483647 -2147483648 2147483647 "
+                          "-2147483648\n")
+            << false;
+        QTest::newRow("ends of int, spread")
+            << QByteArray("-2147483648 2147483647 2147483647 -2147483648 0 0\n") << false;
+        // Offsets of 640 and 480: as wide and as high as the display the marks are made on.
+        QTest::newRow("offset as wide as the display")
+            << QByteArray("0 200 0 210 720 240\n") << false;
+        QTest::newRow("offset just under the display's width")
+            << QByteArray("0 200 0 210 717 240\n") << true;
+        QTest::newRow("offset as high as the display")
+            << QByteArray("300 0 330 0 315 540\n") << false;
+        QTest::newRow("what the wizard can mark at most")
+            << QByteArray("2 2 2 481 641 481\n") << true;
+    }
+
+    void untrackableMovementIsRefused()
+    {
+        QFETCH(QByteArray, centres);
+        QFETCH(bool, accepted);
+        CalibrationDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(dir.writeColours(ledColours));
+        QVERIFY(dir.writeMovement(centres));
+        AAC::Analyzer a;
+        a.setScreenSize(QPoint(1280, 800));
+        QStringList lines;
+        bool ok = false;
+        {
+            CoutRecorder out;
+            ok = a.update(QPoint(640, 480));
+            lines = out.lines();
+        }
+        QCOMPARE(ok, accepted);
+        if (accepted) {
+            QCOMPARE(lines.size(), 4);
+            QVERIFY(a.getRayonC().value(1) > 0.0);
+            return;
+        }
+        QCOMPARE(lines, QStringList{QStringLiteral(
+                            "Calibrage endommage : calibrage/calibrageMouvement.orv")});
+        QCOMPARE(a.getDefaut().calibrage, Orv::Tools::Calibrage::MOUVEMENT);
+        QCOMPARE(a.getDefaut().etat, Orv::Tools::EtatCalibrage::ENDOMMAGE);
+        QCOMPARE(a.getRayonC(), QVector<double>());
+    }
+
+    // The formulas themselves hold at the ends of int: sums in 64 bits, distances in double.
+    void formulasAtTheEndsOfInt()
+    {
+        const QVector<QPoint> loin{QPoint(INT_MIN, INT_MAX), QPoint(INT_MAX, INT_MIN),
+                                   QPoint(0, 0)};
+        const QPointF zone = AAC::zoneAdmissible(loin);
+        QVERIFY(near(zone.x(), 4294967295.0 / 3.0));
+        QVERIFY(near(zone.y(), 4294967295.0 / 3.0));
+        AAC::Analyzer a;
+        a.calculRayonC(loin);
+        const double far =
+            2.0 * std::sqrt(2147483648.0 * 2147483648.0 + 2147483647.0 * 2147483647.0) / 3.0;
+        QVERIFY(near(a.getRayonC().value(0), far));
+        const QVector<QPoint> meme(3, QPoint(INT_MAX, INT_MIN));
+        QCOMPARE(AAC::zoneAdmissible(meme), QPointF(0.0, 0.0));
+        a.calculRayonC(meme);
+        QCOMPARE(a.getRayonC().value(0), 0.0);
     }
 
     // A calibration file that cannot be read when the run starts: update says so in one

@@ -426,8 +426,9 @@ private slots:
             ENSEMBLE);
     }
 
-    // Three identical calibrated centres make every threshold 0: LEDs on one point count
-    // as together, any spread as spread apart.
+    // Three identical calibrated centres would make every threshold 0 and every three-LED
+    // frame read as spread apart, the right button held for the whole run: such a file is
+    // damaged, and the run does not start on it.
     void calibrationSurUnPoint()
     {
         OrvTest::CalibrationDir autre;
@@ -436,21 +437,9 @@ private slots:
         QVERIFY(autre.writeMovement("315 216 315 216 315 216\n"));
         AAC::Analyzer a;
         a.setScreenSize(QPoint(1280, 800));
-        QVERIFY(a.update(QPoint(640, 480)));
-        AAC::Controller c(&a);
-        c.chargeRayons();
-        QCOMPARE(c.getRayonGauche(), 0.0);
-        QCOMPARE(c.getRayonDroit(), 0.0);
-        QVector<cv::Point> pts = autour(cv::Point(400, 400), 0);
-        a.setPoints(pts);
-        a.getPoints();
-        c.recuperePoints();
-        QCOMPARE(etat->rayon(&c), ENSEMBLE);
-        pts = autour(cv::Point(400, 400), 1);
-        a.setPoints(pts);
-        a.getPoints();
-        c.recuperePoints();
-        QCOMPARE(etat->rayon(&c), ECARTE);
+        QVERIFY(!a.update(QPoint(640, 480)));
+        QCOMPARE(a.getDefaut().calibrage, Orv::Tools::Calibrage::MOUVEMENT);
+        QCOMPARE(a.getDefaut().etat, Orv::Tools::EtatCalibrage::ENDOMMAGE);
     }
 
     void relachementPosition_data()

@@ -267,7 +267,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("colours");
         QTest::addColumn<QByteArray>("centres");
-        QTest::addColumn<bool>("accepted"); // colour ends the search cannot write are refused
+        QTest::addColumn<bool>("accepted"); // colour ends the search cannot write are refused, and
+                                            // centres that cannot be tracked with
         QTest::addColumn<int>("found");
         QTest::addColumn<bool>("atOrigin"); // the offset is so large that all points clamp there
 
@@ -288,12 +289,19 @@ private slots:
             << ligne(256, 257, 0, 120, 0, 90) << mouvement << true << 0 << false;
         QTest::newRow("blue from -2 to -1")
             << ligne(200, 255, 0, 120, -2, -1) << mouvement << true << 0 << false;
+        // Centres the mapping cannot track with are refused: an offset that pins every LED to
+        // the screen's corner, or marks with no spread.
         QTest::newRow("centres at opposite ends of int")
-            << couleurs << ligne(mn, mx, mx, mn, 0, 0) << true << 3 << true;
+            << couleurs << ligne(mn, mx, mx, mn, 0, 0) << false << 0 << true;
         QTest::newRow("centres all at the top of int")
-            << couleurs << ligne(mx, mx, mx - 1, mx, mx, mx - 2) << true << 3 << false;
+            << couleurs << ligne(mx, mx, mx - 1, mx, mx, mx - 2) << false << 0 << false;
         QTest::newRow("centres all at the bottom of int")
-            << couleurs << ligne(mn, mn, mn + 1, mn, mn, mn + 2) << true << 3 << false;
+            << couleurs << ligne(mn, mn, mn + 1, mn, mn, mn + 2) << false << 0 << false;
+        // Spread at the top of int: far from the display, but as wide as a glove's LEDs.
+        QTest::newRow("centres spread at the top of int")
+            << couleurs << ligne(mx - 90, mx, mx, mx - 40, mx - 45, mx - 80) << true << 3 << false;
+        QTest::newRow("centres spread at the bottom of int")
+            << couleurs << ligne(mn + 90, mn, mn, mn + 40, mn + 45, mn + 80) << true << 3 << false;
     }
 
     void calibrationAtTheEndsOfInt_noOverflowAndPointsOnTheScreen()

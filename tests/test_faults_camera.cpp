@@ -13,6 +13,7 @@
 #include "support/TraySuivi.h"
 #include "support/Watchdog.h"
 
+#include "AAC/Reglages.h"
 #include "Kep/DisplayCouleurs.h"
 #include "Kep/Webcam.h"
 #include "Orv/Tray.h"
@@ -21,6 +22,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QMenu>
 #include <QPushButton>
 #include <QTextBrowser>
 
@@ -162,6 +165,84 @@ private slots:
         QCOMPARE(s.tray.messages.size(), balloons + 1);
         QCOMPARE(s.events.count(), 0);
         repart(s);
+    }
+
+    // A camera whose opening never returns (a hung driver): the run is given up after the
+    // opening delay with the no-webcam balloon, every entry is offered again, and what was
+    // chosen meanwhile ("&Calibrage" after "&Stop") is done then. The given-up run ends and is
+    // deleted once its camera call returns.
+    void aCameraThatNeverOpensIsGivenUp_data()
+    {
+        QTest::addColumn<bool>("calibrageEntreTemps");
+        QTest::newRow("left tracking") << false;
+        QTest::newRow("stopped, then the wizard asked for") << true;
+    }
+
+    void aCameraThatNeverOpensIsGivenUp()
+    {
+        QFETCH(bool, calibrageEntreTemps);
+        Suivi s;
+        QVERIFY(s.pret());
+        std::atomic<bool> repond{false};
+        std::atomic<int> ouvertures{0};
+        OrvTest::CameraScope bloquee([&]() -> cv::VideoCapture* {
+            ++ouvertures;
+            while (!repond)
+                QThread::msleep(10);
+            return nullptr;
+        });
+        QVERIFY(s.tray.contextMenu());
+        QAction* webcam = s.tray.contextMenu()->findChild<QAction*>(QStringLiteral("webcamAction"));
+        QAction* quit = s.tray.findChild<QAction*>(QStringLiteral("quitAction"));
+        QVERIFY(webcam && quit);
+        const auto tousOfferts = [&] {
+            return s.arrete() && s.startStop->isEnabled() && webcam->isEnabled() &&
+                   quit->isEnabled();
+        };
+        const int balloons = s.tray.messages.size();
+        QElapsedTimer depuis;
+        depuis.start();
+        s.startStop->trigger();
+        QVERIFY(s.suit());
+        QTRY_COMPARE_WITH_TIMEOUT(ouvertures.load(), 1, attente);
+        if (calibrageEntreTemps) {
+            s.startStop->trigger();
+            QVERIFY(s.arrete());
+            s.calibrate->trigger();
+            QVERIFY(!s.calibrate->isEnabled() && !s.startStop->isEnabled());
+            // The window comes once the run is given up.
+            UIKep* fenetre = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* u = qobject_cast<UIKep*>(w); u && u->isVisible())
+                            fenetre = u;
+                    return fenetre != nullptr;
+                }(),
+                attente);
+            QVERIFY(depuis.elapsed() >= AAC::Reglages::DELAI_OUVERTURE_CAMERA_MS);
+            QCOMPARE(s.tray.messages.size(), balloons);
+            repond = true;
+            watchdog.guard(QStringLiteral("closing the window"), borne, [&] { fenetre->close(); });
+            QTRY_VERIFY_WITH_TIMEOUT(tousOfferts(), attente);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(s.arrete(), attente);
+            QVERIFY2(depuis.elapsed() >= AAC::Reglages::DELAI_OUVERTURE_CAMERA_MS,
+                     qPrintable(QString::number(depuis.elapsed()) + " " + s.avertissement()));
+            QCOMPARE(s.avertissement(), sansWebcam);
+            QVERIFY(tousOfferts());
+            QVERIFY(!s.tray.suiviActif());
+            // A new run may start at once: it asks for the camera anew.
+            s.startStop->trigger();
+            QVERIFY(s.suit());
+            QTRY_COMPARE_WITH_TIMEOUT(ouvertures.load(), 2, attente);
+            s.startStop->trigger();
+            QVERIFY(tousOfferts());
+            repond = true;
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(OrvTest::liveWorkerThreads().isEmpty(),
+                                  qPrintable(OrvTest::liveWorkerThreads().join(' ')), attente);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.tray.suiviActif(), attente);
     }
 
     void cameraStopsDuringTracking_pointerStopsAndTheTraySaysSo_data()

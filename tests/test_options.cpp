@@ -2,7 +2,9 @@
 #include "Orv/Options.h"
 #include "support/TestMain.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 
 // Each row: the arguments after the program's name, what should come out.
 class TestOptions : public QObject {
@@ -92,6 +94,14 @@ private slots:
                                            << ""
                                            << ""
                                            << "" << false;
+        QTest::newRow("negative camera index, separate") << QStringList{"--camera", "-1"} << "-1"
+                                                         << ""
+                                                         << ""
+                                                         << "" << false;
+        QTest::newRow("negative camera index, joined") << QStringList{"--camera=-1"} << "-1"
+                                                       << ""
+                                                       << ""
+                                                       << "" << false;
         QTest::newRow("Qt's own options are left to Qt")
             << QStringList{"-platform", "offscreen", "-session", "1a2b", "-reverse", "--quiet"}
             << ""
@@ -126,6 +136,8 @@ private slots:
             << QStringList{"--quiet", "--camera"} << "il manque la valeur de l'option --camera";
         QTest::newRow("option where the value goes")
             << QStringList{"--record", "--quiet"} << "il manque la valeur de l'option --record";
+        QTest::newRow("a dash that is no number where the value goes")
+            << QStringList{"--camera", "-q"} << "il manque la valeur de l'option --camera";
         QTest::newRow("empty joined value")
             << QStringList{"--data-dir="} << "il manque la valeur de l'option --data-dir";
         QTest::newRow("empty separate value")
@@ -238,6 +250,64 @@ private slots:
         QTEST(s.code, "code");
         QTEST(s.out, "out");
         QTEST(s.err, "err");
+    }
+
+    // A path is given to the system as the bytes the user typed, or refused with a line that
+    // names the option: never turned into another folder. The arguments are made by the shell,
+    // since a QStringList cannot carry bytes that are not UTF-8.
+    void pathBytesAreKeptOrRefused_data()
+    {
+        QTest::addColumn<QString>("ligne"); // after the program's name, for /bin/sh
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("err");
+        const QByteArray suite = " contient des octets qui ne forment pas un texte UTF-8 ; "
+                                 "renommez ce fichier ou ce dossier, ou donnez-en un autre.\n";
+        QTest::newRow("--data-dir, Latin-1 byte")
+            << "--data-dir \"$D/lat$(printf '\\351')n\"" << 2
+            << "orvane : la valeur de l'option --data-dir" + suite;
+        QTest::newRow("--data-dir=, Latin-1 byte")
+            << "--data-dir=\"$D/lat$(printf '\\351')n\"" << 2
+            << "orvane : la valeur de l'option --data-dir" + suite;
+        QTest::newRow("--record, a lone continuation byte")
+            << "--record \"$D/$(printf '\\200').avi\"" << 2
+            << "orvane : la valeur de l'option --record" + suite;
+        QTest::newRow("--camera, a cut sequence")
+            << "--quiet --camera \"$D/$(printf '\\303')\"" << 2
+            << "orvane : la valeur de l'option --camera" + suite;
+        // Valid UTF-8 goes on: here to the no-display line, past the command line.
+        QTest::newRow("--data-dir, UTF-8")
+            << "--data-dir \"$D/latén\"" << 0
+            << QByteArray(
+                   "orvane : impossible de détecter la zone de notification, aucun affichage");
+    }
+
+    void pathBytesAreKeptOrRefused()
+    {
+        QFETCH(QString, ligne);
+        QFETCH(int, code);
+        QFETCH(QByteArray, err);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"})
+            env.remove(QString::fromLatin1(v));
+        env.insert("ORV", qEnvironmentVariable("ORVANE_BINARY"));
+        env.insert("D", dir.path());
+        p.setProcessEnvironment(env);
+        p.start("/bin/sh", {"-c", "exec \"$ORV\" " + ligne});
+        QVERIFY(p.waitForStarted(10000));
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), code);
+        const QByteArray e = p.readAllStandardError();
+        if (code == 2)
+            QCOMPARE(e, err);
+        else
+            QVERIFY2(e.startsWith(err), e.constData());
+        // Nothing was made under another name.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
     }
 
     // The check above only means something if this environment really has no display: the

@@ -136,8 +136,8 @@ private slots:
         // The colour search's ends: one or two past 0..255 where a channel holds one value.
         QTest::newRow("colour ends the search writes")
             << QByteArray("-1 256 -2 257 255 255\n") << C << ok;
-        QTest::newRow("movement at the ends of int")
-            << QByteArray("2147483647 -2147483648 0 0 -2147483648 2147483647\n") << M << ok;
+        QTest::newRow("movement two marks 4 pixels apart")
+            << QByteArray("312 240 316 240 398 236\n") << M << ok;
         QTest::newRow("movement x above y") << QByteArray("400 10 300 20 200 30\n") << M << ok;
 
         // Damaged: not six integers that fit in int.
@@ -173,6 +173,15 @@ private slots:
         // The same numbers are a movement: positions have no such bounds.
         QTest::newRow("those numbers as a movement")
             << QByteArray("255 200 0 120 -3 258\n") << M << ok;
+        // Damaged movements: marks the mapping cannot track with.
+        QTest::newRow("movement at the ends of int")
+            << QByteArray("2147483647 -2147483648 0 0 -2147483648 2147483647\n") << M << bad;
+        QTest::newRow("movement on one point")
+            << QByteArray("341 261 341 261 341 261\n") << M << bad;
+        QTest::newRow("movement two marks 3 pixels apart")
+            << QByteArray("312 240 315 240 398 236\n") << M << bad;
+        QTest::newRow("movement offset beyond the display")
+            << QByteArray("0 200 0 210 720 240\n") << M << bad;
     }
 
     // The checking reader, for every kind of content; for what it accepts, the three points

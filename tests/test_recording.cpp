@@ -16,6 +16,8 @@
 #include "Kep/Enregistreur.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -195,18 +197,74 @@ private slots:
         QCOMPARE(Kep::Enregistreur::fichierDuRang(fichier, rang), attendu);
     }
 
-    // The runs of one process take the file, then numbered files; setting the file anew starts
-    // again; no file, no recording.
-    void oneFilePerRun()
+    // A recording takes the first free name of the series, made exclusively: whatever exists
+    // under a name (an earlier run's or session's file, a directory, a link, even one to
+    // nowhere) is passed over and left as it was.
+    void recordingTakesTheFirstFreeName_data()
     {
-        QCOMPARE(Kep::Enregistreur::fichierSuivant(), QString());
-        Kep::Enregistreur::setFichier(QStringLiteral("a.avi"));
-        QCOMPARE(Kep::Enregistreur::getFichier(), QStringLiteral("a.avi"));
-        QCOMPARE(Kep::Enregistreur::fichierSuivant(), QStringLiteral("a.avi"));
-        QCOMPARE(Kep::Enregistreur::fichierSuivant(), QStringLiteral("a-2.avi"));
-        QCOMPARE(Kep::Enregistreur::fichierSuivant(), QStringLiteral("a-3.avi"));
-        Kep::Enregistreur::setFichier(QStringLiteral("b.avi"));
-        QCOMPARE(Kep::Enregistreur::fichierSuivant(), QStringLiteral("b.avi"));
+        QTest::addColumn<QStringList>("existants"); // "f" a file, "d/" a directory, "l>x" a link
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("nothing there") << QStringList() << "run.avi";
+        QTest::newRow("an earlier run") << QStringList{"run.avi"} << "run-2.avi";
+        QTest::newRow("two earlier runs") << QStringList{"run.avi", "run-2.avi"} << "run-3.avi";
+        QTest::newRow("a gap is filled") << QStringList{"run.avi", "run-3.avi"} << "run-2.avi";
+        QTest::newRow("a directory further on")
+            << QStringList{"run.avi", "run-2.avi/"} << "run-3.avi";
+        QTest::newRow("a link to nowhere") << QStringList{"run.avi>nowhere.avi"} << "run-2.avi";
+        QTest::newRow("a link to another file")
+            << QStringList{"other.avi", "run.avi>other.avi"} << "run-2.avi";
+    }
+
+    void recordingTakesTheFirstFreeName()
+    {
+        QFETCH(QStringList, existants);
+        QFETCH(QString, attendu);
+        QTemporaryDir ici;
+        QVERIFY(ici.isValid());
+        for (const QString& e : existants) {
+            if (e.endsWith('/')) {
+                QVERIFY(QDir(ici.path()).mkdir(e.chopped(1)));
+            } else if (e.contains('>')) {
+                const QStringList l = e.split('>');
+                QVERIFY(QFile::link(l[1], ici.filePath(l[0])));
+            } else {
+                QFile f(ici.filePath(e));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("earlier " + e.toUtf8());
+            }
+        }
+        Kep::Enregistreur r;
+        QVERIFY2(r.ouvre(ici.filePath("run.avi"), cv::Size(64, 48), 25.0),
+                 qPrintable(r.getErreur()));
+        QCOMPARE(r.getFichierEcrit(), ici.filePath(attendu));
+        cv::Mat image(48, 64, CV_8UC3, cv::Scalar(10, 200, 30));
+        r.ecrit(image);
+        r.ferme();
+        QCOMPARE(OrvTest::litClip(ici.filePath(attendu)).size(), size_t(1));
+        for (const QString& e : existants) {
+            if (e.endsWith('/') || e.contains('>'))
+                continue;
+            QFile f(ici.filePath(e));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), "earlier " + e.toUtf8());
+        }
+        QVERIFY(!QFileInfo::exists(ici.filePath("nowhere.avi")));
+    }
+
+    // Nothing is left behind by a file that cannot be made, and the text names what was tried.
+    void aFolderThatCannotBeWrittenLeavesNothing()
+    {
+        QTemporaryDir ici;
+        QVERIFY(ici.isValid());
+        Kep::Enregistreur r;
+        QVERIFY(!r.ouvre(ici.filePath("absent/run.avi"), cv::Size(64, 48), 25.0));
+        QVERIFY(r.getErreur().contains(
+            QString::fromUtf8("« %1 »").arg(ici.filePath("absent/run.avi"))));
+        QCOMPARE(r.getFichierEcrit(), QString());
+        // A frame size no file can be written at: no file is made for it.
+        QVERIFY(!r.ouvre(ici.filePath("run.avi"), cv::Size(0, 48), 25.0));
+        QCOMPARE(QDir(ici.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
     }
 
     // A tracking run records every frame it analyses, in order, at the frames' size; the
@@ -293,12 +351,12 @@ private slots:
         startStop->trigger();
         QCOMPARE(startStop->text(), QStringLiteral("&Start"));
 
-        // The next run tries its own file, and says so about that one.
+        // The next run tries the first free name again, and says so about it.
         tray.messages.clear();
         startStop->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(tray.messages.size(), 1, attente);
         QVERIFY(tray.messages[0].texte.contains(
-            QString::fromUtf8("« %1 »").arg(chemin(QStringLiteral("absent/run-2.avi")))));
+            QString::fromUtf8("« %1 »").arg(chemin(QStringLiteral("absent/run.avi")))));
         startStop->trigger();
     }
 };

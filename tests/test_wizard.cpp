@@ -606,6 +606,58 @@ private slots:
         QVERIFY(w.previewRunning());
     }
 
+    // Three marks on one LED (or two within a few pixels) cannot be tracked with: the save is
+    // refused with the step to redo, the marks go, nothing is written; marked again, it saves.
+    void movementMarksTooCloseAreRefused_data()
+    {
+        QTest::addColumn<QPoint>("second");
+        QTest::addColumn<QPoint>("third");
+        QTest::newRow("three on one LED") << ledsOnDisplay[0] << ledsOnDisplay[0];
+        QTest::newRow("two 3 pixels apart") << ledsOnDisplay[0] + QPoint(3, 0) << ledsOnDisplay[2];
+    }
+
+    void movementMarksTooCloseAreRefused()
+    {
+        QFETCH(QPoint, second);
+        QFETCH(QPoint, third);
+        QFile::remove(Fichiers::mouvement());
+        Wizard w;
+        QVERIFY(w.ready());
+        ETAPE(toCentres(w));
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(w.mouvement, Qt::RightButton, {}, ledsOnDisplay[i]);
+        for (const QPoint& p : {ledsOnDisplay[0], second, third})
+            w.mark(w.mouvement, p);
+        w.mouvement->repaint();
+        QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
+        w.click(w.control); // "Enregistrer"
+        QCOMPARE(w.text->toPlainText(),
+                 QString::fromUtf8(
+                     "Les 3 ronds sont trop proches les uns des autres : il faut au moins 4 "
+                     "pixels entre deux ronds.\n"
+                     "Cliquez à nouveau sur le centre de chacune des 3 diodes, puis enregistrez.\n"
+                     "Si les diodes se touchent sur l'image, choisissez à nouveau le calibrage "
+                     "du mouvement et écartez légèrement les doigts.\n"));
+        QCOMPARE(fileContent(Fichiers::mouvement()), QByteArray("<missing>"));
+        QVERIFY(w.mouvement->isEnabled());
+        QVERIFY(!w.control->isEnabled());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!w.mouvement->rectangles[i]->existe());
+
+        // The same step again, marked as it should be.
+        for (int i = 0; i < 3; ++i) {
+            w.mouvement->repaint();
+            QVERIFY2(!w.control->isEnabled(), "Enregistrer offered before three marks");
+            w.mark(w.mouvement, ledsOnDisplay[i]);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
+        w.click(w.control);
+        ETAPE(checkScreen(w, s23));
+        // As the window writes these LEDs' centres (see movementProcedure).
+        const QPoint centres[3] = {{518, 361}, {322, 241}, {122, 125}};
+        QCOMPARE(fileContent(Fichiers::mouvement()), line(centres));
+    }
+
     void colourThenMovementThenColour()
     {
         // Both procedures in one window, each "Retour" going where the combo box points, and

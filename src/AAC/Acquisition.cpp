@@ -71,6 +71,7 @@ void Acquisition::run()
         // Without a camera the analyzer still gets its 0 x 0 resolution and loads the
         // calibration; the first grab then finds no frame.
         const bool premiere = device->start();
+        ouverture = true;
         Kep::Enregistreur enregistreur;
         enregistre(enregistreur);
         if (!analyzer->update(device->getResolution())) {
@@ -110,6 +111,7 @@ void Acquisition::run()
         device->stop();
     }
 
+    ouverture = true;
     if (state.get() == Kep::Tools::ARRET) {
         fin = ARRET_DEMANDE;
         fichier.clear();
@@ -123,7 +125,7 @@ void Acquisition::enregistre(Kep::Enregistreur& enregistreur)
     const QPoint taille = device->getResolution();
     if (taille.x() <= 0 || taille.y() <= 0)
         return;
-    const QString fichier = Kep::Enregistreur::fichierSuivant();
+    const QString fichier = Kep::Enregistreur::getFichier();
     if (fichier.isEmpty())
         return;
     const cv::VideoCapture* capture = device->getCapture();
@@ -131,7 +133,13 @@ void Acquisition::enregistre(Kep::Enregistreur& enregistreur)
                             capture ? Kep::Source::cadence(*capture) : 0.0)) {
         std::fprintf(stderr, "%s\n", enregistreur.getErreur().toLocal8Bit().constData());
         emit avertissement(enregistreur.getErreur());
+        return;
     }
+    // The name may not be the one asked for: say which file this run writes.
+    const QString message = tr("La vidéo du suivi est enregistrée dans le fichier « %1 ».")
+                                .arg(enregistreur.getFichierEcrit());
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    emit enregistrement(message);
 }
 
 } // namespace AAC

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+
 namespace Kep {
 class Device;
 class Enregistreur;
@@ -50,6 +52,10 @@ public:
     // controller, which releases the buttons it holds, and says whether it ended in time.
     bool arreteControleurDans(int delaiMs);
 
+    // Whether the run got past opening its camera (with a first frame or without a camera),
+    // or was stopped before it began. Read from any thread.
+    bool ouvertureFinie() const { return ouverture.load(); }
+
     // The parts of the run, for observers; owned by the acquisition.
     Kep::Device* getDevice() const { return device; }
     Analyzer* getAnalyzer() const { return analyzer; }
@@ -63,6 +69,8 @@ signals:
     // Something the user should know that does not stop the run (a recording that cannot be
     // written), as a French text; emitted from the capture thread.
     void avertissement(const QString& message);
+    // Which file this run records into, as a French text; emitted from the capture thread.
+    void enregistrement(const QString& message);
 
 protected:
     void run() override;
@@ -79,6 +87,7 @@ private:
     Controller* controller;
     // MARCHE from construction, so that a stop asked before run() begins is kept.
     Kep::Tools::EtatThread state{Kep::Tools::MARCHE};
+    std::atomic<bool> ouverture{false};
 };
 
 } // namespace AAC

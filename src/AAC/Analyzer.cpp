@@ -128,6 +128,13 @@ void Analyzer::calculDistanceXY(QVector<QPoint> centres)
 {
     if (centres.size() < 3)
         return;
+    zoneAdmissible = AAC::zoneAdmissible(centres);
+}
+
+QPointF zoneAdmissible(const QVector<QPoint>& centres)
+{
+    if (centres.size() < 3)
+        return QPointF(0.0, 0.0);
     const Centre c = centroide(centres);
     double dx = 0.0;
     double dy = 0.0;
@@ -135,7 +142,7 @@ void Analyzer::calculDistanceXY(QVector<QPoint> centres)
         dx += double(std::llabs(centres[i].x() - c.x));
         dy += double(std::llabs(centres[i].y() - c.y));
     }
-    zoneAdmissible = QPointF(dx / 3.0, dy / 3.0);
+    return QPointF(dx / 3.0, dy / 3.0);
 }
 
 void Analyzer::calculRayonC(QVector<QPoint> centres)

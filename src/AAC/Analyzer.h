@@ -29,6 +29,10 @@ struct DefautCalibrage {
 // Turns each webcam frame into at most three LED positions in screen pixels and hands the
 // latest list to the gesture controller. The capture thread calls update() once, then
 // analyze() per frame; the controller thread polls getPoints() and getListePoints().
+// Per axis, the mean absolute distance of three points from their integer centroid (the
+// admissible zone of a movement calibration); (0, 0) for fewer than three points.
+QPointF zoneAdmissible(const QVector<QPoint>& centres);
+
 class Analyzer : public QObject {
     Q_OBJECT
 

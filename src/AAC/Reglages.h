@@ -18,6 +18,23 @@ constexpr int REMONTEE_REFERENCE = 60;
 constexpr double FACTEUR_ENSEMBLE = 0.5;
 constexpr double FACTEUR_ECARTE = 1.5;
 
+// Movement calibration: the least distance, in display pixels, between any two of the three
+// marks. Three marks so far apart have a calibrated radius of at least 4 / sqrt(3) = 2.3
+// pixels, from whatever centroid (the centre of an equilateral triangle is the point of least
+// summed distance), so the left threshold (half the radius) stays above the pixel that a
+// mark's or a blob's position is rounded to, and the rest band between the thresholds is
+// more than two pixels wide. With less, every three-LED frame reads as spread or together.
+constexpr int ECART_MIN_MARQUES = 4;
+// The movement calibration display, whose pixels the marks are in (the frame at 640 x 480).
+// A calibration whose origin offset (twice the admissible zone) reaches its width or height
+// maps every LED to the screen's edge.
+constexpr int LARGEUR_AFFICHAGE_MOUVEMENT = 640;
+constexpr int HAUTEUR_AFFICHAGE_MOUVEMENT = 480;
+
+// Tracking: how long a run may take to open its camera and get the first frame before the
+// tray gives it up as no webcam (a driver, or a FIFO named as the clip, that never answers).
+constexpr int DELAI_OUVERTURE_CAMERA_MS = 10000;
+
 // Detection: grey level at or below which a pixel counts as dark.
 constexpr int GRIS_SOMBRE = 120;
 // Detection: 3x3 erosions of the dark mask, and dilations then erosions of the colour mask.
@@ -65,6 +82,14 @@ constexpr int DUREE_BULLE_MS = 5000;
 // Tray: how long a balloon waits for the tray host to dock the icon, in ms. Some trays
 // (StatusNotifier) never tell where the icon is; their balloons are shown after this.
 constexpr int ATTENTE_BULLE_MS = 3000;
+// Start-up: how long the program waits for a tray host before it shows its window instead of
+// the icon, in ms. A session's panel may come well after its autostart programs.
+constexpr int ATTENTE_ZONE_MS = 30000;
+// No-tray window: how often it looks whether the icon can take its place, in ms.
+constexpr int SONDE_ZONE_MS = 500;
+// No-tray window: how long a host Qt cannot use must be there before the window says that a
+// new start is needed, in ms (a panel may offer its two kinds of tray a moment apart).
+constexpr int DOUBLE_HOTE_MS = 3000;
 
 } // namespace Reglages
 } // namespace AAC

@@ -10,35 +10,58 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Kep {
 
 namespace {
 QMutex fichierMutex;
 QString fichierDemande;
-int rangCourant = 0;
+
+// Makes the first free name of the series, exclusively (a name that exists, even as a link
+// to nowhere, is passed over). Returns its descriptor, open for writing, or -1 with errno of
+// the failure that is not an existing name.
+int reserve(const QString& demande, QString* nom)
+{
+    for (int n = 1; n <= Enregistreur::RANGS_ESSAYES; ++n) {
+        *nom = Enregistreur::fichierDuRang(demande, n);
+        const int fd = open(QFile::encodeName(*nom).constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+        // A folder named as the file is a mistake to tell, not a name to go round.
+        if (n == 1 && QFileInfo(*nom).isDir()) {
+            errno = EISDIR;
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Whether the name is still the file of that descriptor.
+bool memeFichier(const QString& nom, int fd)
+{
+    struct stat fait, courant;
+    return fstat(fd, &fait) == 0 && stat(QFile::encodeName(nom).constData(), &courant) == 0 &&
+           fait.st_dev == courant.st_dev && fait.st_ino == courant.st_ino;
+}
 } // namespace
 
 void Enregistreur::setFichier(const QString& fichier)
 {
     QMutexLocker lock(&fichierMutex);
     fichierDemande = fichier;
-    rangCourant = 0;
 }
 
 QString Enregistreur::getFichier()
 {
     QMutexLocker lock(&fichierMutex);
     return fichierDemande;
-}
-
-QString Enregistreur::fichierSuivant()
-{
-    QMutexLocker lock(&fichierMutex);
-    if (fichierDemande.isEmpty())
-        return QString();
-    return fichierDuRang(fichierDemande, ++rangCourant);
 }
 
 QString Enregistreur::fichierDuRang(const QString& fichier, int n)
@@ -65,31 +88,44 @@ qint64 Enregistreur::maintenant() const
     return clock ? clock() : Source::maintenant();
 }
 
-bool Enregistreur::ouvre(const QString& fichier, const cv::Size& t, double cadence)
+bool Enregistreur::ouvre(const QString& demande, const cv::Size& t, double cadence)
 {
     ferme();
     erreur.clear();
+    fichierEcrit.clear();
     taille = t;
     fps = cadence >= 1.0 ? cadence : Clip::cadenceParDefaut;
     ecrites = 0;
-    bool ok = taille.width > 0 && taille.height > 0;
+    QString nom = demande;
+    const int fd = taille.width > 0 && taille.height > 0 ? reserve(demande, &nom) : -1;
+    bool ok = fd >= 0;
     if (ok) {
         // OpenCV's own MJPG writer: an .avi that any player and our clip reader take, with no
-        // codec library in between.
+        // codec library in between. It opens the file by its name, the one just made; should
+        // that name no longer be our file once open, nothing more is written there.
         try {
-            ok = writer.open(QFile::encodeName(fichier).toStdString(), cv::CAP_OPENCV_MJPEG,
+            ok = writer.open(QFile::encodeName(nom).toStdString(), cv::CAP_OPENCV_MJPEG,
                              cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps, taille, true);
         } catch (const cv::Exception&) {
             ok = false;
         }
+        ok = ok && memeFichier(nom, fd);
+        if (!ok) {
+            writer.release();
+            if (memeFichier(nom, fd))
+                unlink(QFile::encodeName(nom).constData());
+        }
+        close(fd);
     }
-    if (!ok) {
+    if (ok) {
+        fichierEcrit = nom;
+    } else {
         writer.release();
         erreur =
             QCoreApplication::translate("Kep::Enregistreur",
                                         "Attention, la vidéo ne peut pas être enregistrée dans le "
                                         "fichier « %1 ». Le suivi continue sans enregistrement.")
-                .arg(fichier);
+                .arg(nom);
     }
     return ok;
 }

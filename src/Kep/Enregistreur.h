@@ -24,20 +24,25 @@ public:
     // no recording.
     static void setFichier(const QString& fichier);
     static QString getFichier();
-    // The file of the next run: the file itself for the first run, then "name-2.avi",
-    // "name-3.avi"..., so that a later run does not write over an earlier one. Empty when no
-    // recording is asked for.
-    static QString fichierSuivant();
-    // The n-th run's file for a given file (n from 1).
+    // The n-th name tried for a given file (n from 1): the file itself, then "name-2.avi",
+    // "name-3.avi"...
     static QString fichierDuRang(const QString& fichier, int n);
+
+    // How many names ouvre() tries before it gives up.
+    static constexpr int RANGS_ESSAYES = 9999;
 
     explicit Enregistreur(Clock clock = {});
     ~Enregistreur();
     Enregistreur(const Enregistreur&) = delete;
     Enregistreur& operator=(const Enregistreur&) = delete;
 
-    // False, with a French text for the user in getErreur(), when the file cannot be written.
-    bool ouvre(const QString& fichier, const cv::Size& taille, double cadence);
+    // Records into the first of fichierDuRang(demande, 1, 2...) that does not exist, made here
+    // and written through its own descriptor: a file that exists (an earlier run's, the clip
+    // being played, anything the user named) is never written over, and two runs at once
+    // cannot take the same name. getFichierEcrit() then names it. False, with a French text for
+    // the user in getErreur(), when no file can be written.
+    bool ouvre(const QString& demande, const cv::Size& taille, double cadence);
+    QString getFichierEcrit() const { return fichierEcrit; }
     bool estOuvert() const;
     // Does nothing while closed.
     void ecrit(const cv::Mat& image);
@@ -57,6 +62,7 @@ private:
     qint64 debut = 0;
     qint64 ecrites = 0;
     QString erreur;
+    QString fichierEcrit;
 };
 
 } // namespace Kep

@@ -157,8 +157,11 @@ QString valeurManquante(const QStringList& arguments)
                 return a.nom;
             continue;
         }
-        if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty() ||
-            arguments.at(i + 1).startsWith(QLatin1Char('-')))
+        // "-1" is a value (a camera index), not an option.
+        const QString suivant = i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
+        bool nombre = false;
+        suivant.toLongLong(&nombre);
+        if (suivant.isEmpty() || (suivant.startsWith(QLatin1Char('-')) && !nombre))
             return a.nom;
         ++i;
     }

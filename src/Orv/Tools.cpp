@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/Tools.h"
 
+#include "AAC/Analyzer.h"
+#include "AAC/Reglages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -9,6 +12,7 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,11 +140,33 @@ EtatCalibrage Divers::verifiePoints(const QString& path, Calibrage nature, QVect
                 return EtatCalibrage::ENDOMMAGE;
         }
     }
-    if (points) {
-        for (int k = 0; k < 6; k += 2)
-            points->append(QPoint(v[k], v[k + 1]));
-    }
+    const QVector<QPoint> lus{QPoint(v[0], v[1]), QPoint(v[2], v[3]), QPoint(v[4], v[5])};
+    if (nature == Calibrage::MOUVEMENT && verifieMarques(lus) != DefautMarques::AUCUN)
+        return EtatCalibrage::ENDOMMAGE;
+    if (points)
+        *points = lus;
     return EtatCalibrage::VALIDE;
+}
+
+DefautMarques Divers::verifieMarques(const QVector<QPoint>& marques)
+{
+    if (marques.size() != 3)
+        return DefautMarques::TROP_PROCHES;
+    // In 64 bits: the marks may be anywhere in int.
+    const std::int64_t ecart = AAC::Reglages::ECART_MIN_MARQUES;
+    for (int i = 0; i < 3; ++i) {
+        const QPoint& a = marques[i];
+        const QPoint& b = marques[(i + 1) % 3];
+        const double dx = double(std::int64_t(a.x()) - b.x());
+        const double dy = double(std::int64_t(a.y()) - b.y());
+        if (dx * dx + dy * dy < double(ecart * ecart))
+            return DefautMarques::TROP_PROCHES;
+    }
+    const QPointF zone = AAC::zoneAdmissible(marques);
+    if (2.0 * zone.x() >= AAC::Reglages::LARGEUR_AFFICHAGE_MOUVEMENT ||
+        2.0 * zone.y() >= AAC::Reglages::HAUTEUR_AFFICHAGE_MOUVEMENT)
+        return DefautMarques::TROP_ETALEES;
+    return DefautMarques::AUCUN;
 }
 
 QString Fichiers::racine()

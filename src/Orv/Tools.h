@@ -16,7 +16,15 @@ enum class EtatCalibrage {
     VALIDE,    // six integers laid out as the wizard writes them
     ABSENT,    // no file at that path
     ILLISIBLE, // not a regular file (directory, FIFO, device, socket) or not readable
-    ENDOMMAGE  // readable, but not six integers that fit in int, or colours out of range
+    ENDOMMAGE  // readable, but not six integers that fit in int, colours out of range, or
+               // movement marks that cannot be tracked with (see verifieMarques)
+};
+
+// Whether three movement marks can be tracked with.
+enum class DefautMarques {
+    AUCUN,
+    TROP_PROCHES, // two marks closer than AAC::Reglages::ECART_MIN_MARQUES
+    TROP_ETALEES  // the origin offset reaches the display's width or height
 };
 
 // Static helpers of the application shell; never instantiated.
@@ -32,9 +40,12 @@ public:
     // Reads and checks a calibration file. When it is VALIDE, `points` (if given) receives the
     // same three points getPoints gives; otherwise it is emptied. A colour file must hold
     // three intervals, lowest first, with ends the colour search can write (0 to 255, and up
-    // to two beyond either end).
+    // to two beyond either end); a movement file, marks that verifieMarques accepts.
     static EtatCalibrage verifiePoints(const QString& path, Calibrage nature,
                                        QVector<QPoint>* points = nullptr);
+
+    // The check a movement file's marks pass, for the reader and for the wizard's save.
+    static DefautMarques verifieMarques(const QVector<QPoint>& marques);
 };
 
 // Where the calibration files live; the one place that names them. Static only. With an

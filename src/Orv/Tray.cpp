@@ -4,23 +4,25 @@
 #include "AAC/EE/Backends.h"
 #include "AAC/EE/Events.h"
 #include "AAC/Reglages.h"
+#include "Kep/Device.h"
+#include "Kep/Source.h"
 #include "Orv/Affichage.h"
 #include "Orv/Donnees.h"
 #include "Orv/Guide.h"
 #include "Orv/Icones.h"
 #include "Orv/MenuWebcam.h"
+#include "Orv/Parametres.h"
+#include "Orv/Notifications.h"
 #include "Orv/Tools.h"
 #include "UI/UIKep.h"
+#include "UI/UIReglages.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
-#include <QMessageBox>
-#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +94,21 @@ QString messageDefauts(EtatCalibrage couleurs, EtatCalibrage mouvement)
         .arg(quoi, faire);
 }
 
+// The balloon of a video file played as the camera that gave no first frame, naming it.
+QString messageVideo(const QString& fichier)
+{
+    const QFileInfo info(fichier);
+    if (!info.exists())
+        return QCoreApplication::translate(
+                   "Orv::Tray", "Attention, la vidéo « %1 » est introuvable : le suivi est "
+                                "arrêté.")
+            .arg(fichier);
+    return QCoreApplication::translate(
+               "Orv::Tray", "Attention, la vidéo « %1 » n'a pas pu être lue : le suivi est "
+                            "arrêté.")
+        .arg(fichier);
+}
+
 // The balloon of a run that ended by itself.
 QString messageFin(AAC::Acquisition::Fin fin, const QString& fichier)
 {
@@ -100,6 +117,8 @@ QString messageFin(AAC::Acquisition::Fin fin, const QString& fichier)
     case Acquisition::ARRET_DEMANDE:
         return QString();
     case Acquisition::WEBCAM_ABSENTE:
+        if (Kep::Source::genre(Kep::Device::getSource()) == Kep::Source::FICHIER)
+            return messageVideo(Kep::Device::getSource());
         return QCoreApplication::translate(
             "Orv::Tray", "Attention, aucune webcam n'a pu être ouverte : le suivi est "
                          "arrêté.");
@@ -146,19 +165,15 @@ void Tray::setFinForcee(FinForcee fin)
 
 Tray::Tray() : QSystemTrayIcon(nullptr)
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        // Where no one could see the box, it would wait for a click that never comes.
-        if (!Affichage::visible()) {
-            Affichage::signaleSansZone(
-                tr("la plateforme %1 n'affiche rien").arg(Affichage::plateforme()));
-            std::exit(0);
-        }
-        Affichage::signaleSansZone();
-        QMessageBox::critical(nullptr, tr("Erreur"),
-                              tr("Impossible de détecter la zone de notification"), QMessageBox::Ok,
-                              QMessageBox::NoButton);
+    // Where no one could see the tray nor the window that stands for it (FenetreSansZone).
+    if (!QSystemTrayIcon::isSystemTrayAvailable() && !Affichage::visible()) {
+        Affichage::signaleSansZone(
+            tr("la plateforme %1 n'affiche rien").arg(Affichage::plateforme()));
         std::exit(0);
     }
+    // Right after the icon: it reads the way to the tray Qt has just chosen.
+    notifications = new Notifications(this);
+    connect(notifications, &Notifications::clique, this, &QSystemTrayIcon::messageClicked);
     initVariables();
     createActions();
     createMenuIcon();
@@ -176,10 +191,11 @@ Tray::~Tray()
 
 void Tray::start()
 {
+    // The check sets the state's icon, which must be there before show().
+    terminateCalibrate();
     show();
     // Docking follows show() once; balloons sent later need not wait for it.
     attenteBulle.start();
-    terminateCalibrate();
     signaleSansBackend();
 }
 
@@ -200,7 +216,9 @@ void Tray::montreBulle()
     // Until the tray host has docked it, an XEmbed icon is an unmapped window at the
     // screen's origin, and a balloon shown then points there.
     const QRect ici = geometry();
-    const bool place = ici.isValid() && ici.topLeft() != QPoint(0, 0);
+    // A notification server places its notifications itself.
+    const bool place =
+        (ici.isValid() && ici.topLeft() != QPoint(0, 0)) || notifications->parLeBus();
     if (!place && attenteBulle.elapsed() < AAC::Reglages::ATTENTE_BULLE_MS) {
         // Nothing announces the docking: look again shortly.
         if (!sondeBulle.isActive())
@@ -212,7 +230,8 @@ void Tray::montreBulle()
     const QList<Bulle> enAttente = bulles;
     bulles.clear();
     for (const Bulle& b : enAttente)
-        showMessage(b.titre, b.message, b.icone, b.duree);
+        if (!notifications->envoie(b.titre, b.message, b.icone, b.duree))
+            showMessage(b.titre, b.message, b.icone, b.duree);
 }
 
 void Tray::initVariables()
@@ -246,6 +265,27 @@ void Tray::createActions()
     connect(quitAction, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit);
 
     createAutostartAction();
+    createReglagesAction();
+}
+
+void Tray::createReglagesAction()
+{
+    reglagesAction = new QAction(tr("&Réglages"), this);
+    reglagesAction->setObjectName(QStringLiteral("reglagesAction"));
+    connect(reglagesAction, &QAction::triggered, this, &Tray::reglages);
+}
+
+void Tray::reglages()
+{
+    if (reglagesWindow) {
+        reglagesWindow->raise();
+        reglagesWindow->activateWindow();
+        return;
+    }
+    reglagesWindow = new UIReglages();
+    reglagesWindow->setAttribute(Qt::WA_DeleteOnClose);
+    reglagesWindow->setSuiviEnCours(running);
+    reglagesWindow->show();
 }
 
 void Tray::createAutostartAction()
@@ -269,6 +309,9 @@ void Tray::createMenuIcon()
     trayMenu->addMenu(webcamMenu);
     connect(calibrateAction, &QAction::enabledChanged, webcamMenu->menuAction(),
             &QAction::setEnabled);
+    // The settings are changed when a run may start anew, as the camera is chosen.
+    trayMenu->addAction(reglagesAction);
+    connect(calibrateAction, &QAction::enabledChanged, reglagesAction, &QAction::setEnabled);
     trayMenu->addSeparator();
     trayMenu->addAction(helpAction);
     trayMenu->addSeparator();
@@ -322,7 +365,8 @@ void Tray::montreArret()
 
 void Tray::lance()
 {
-    acquisition = new AAC::Acquisition(AAC::ParametresSuivi{});
+    // The settings are read once, here: a change applies from the next start.
+    acquisition = new AAC::Acquisition(Parametres::suivi());
     const quint64 numero = ++numeroSuivi;
     // Both come from the capture thread, queued, in this order; the run's number tells word
     // from a run that was deleted meanwhile.
@@ -335,7 +379,45 @@ void Tray::lance()
         afficheMessage(QString::fromUtf8(titreBulle), m, QSystemTrayIcon::Warning,
                        AAC::Reglages::DUREE_BULLE_MS);
     });
+    connect(acquisition, &AAC::Acquisition::enregistrement, this, [this](const QString& m) {
+        afficheMessage(QString::fromUtf8(titreBulle), m, QSystemTrayIcon::Information,
+                       AAC::Reglages::DUREE_BULLE_MS);
+    });
     acquisition->start(QThread::InheritPriority);
+    // Precise: a coarse timer may fire a twentieth early.
+    QTimer::singleShot(AAC::Reglages::DELAI_OUVERTURE_CAMERA_MS, Qt::PreciseTimer, this,
+                       [this, numero] { ouvertureTropLongue(numero); });
+}
+
+// A run still opening its camera after the delay is given up: the tray is ready again, says
+// that no webcam could be opened, and what was asked meanwhile is done. The thread is left to
+// its camera call; it sees the stop if that ever returns.
+void Tray::ouvertureTropLongue(quint64 numero)
+{
+    if (numero != numeroSuivi || !acquisition || acquisition->ouvertureFinie())
+        return;
+    AAC::Acquisition* run = acquisition;
+    acquisition = nullptr;
+    run->setState(Kep::Tools::ARRET);
+    abandonnees << run;
+    connect(run, &QThread::finished, this, [this, run] { abandonneeFinie(run); });
+    const bool demande = demarrageEnAttente || calibrageEnAttente;
+    if (running && !demande) {
+        montreArret();
+        afficheMessage(QString::fromUtf8(titreBulle),
+                       messageFin(AAC::Acquisition::WEBCAM_ABSENTE, QString()),
+                       QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
+    }
+    // As when the run ends: the start or the window asked for meanwhile.
+    faitEnAttente();
+}
+
+void Tray::abandonneeFinie(AAC::Acquisition* run)
+{
+    if (!abandonnees.removeOne(run))
+        return;
+    run->wait();
+    delete run;
 }
 
 void Tray::suiviTermine(quint64 numero, AAC::Acquisition::Fin fin, const QString& fichier)
@@ -359,6 +441,11 @@ void Tray::acquisitionFinie(quint64 numero)
     acquisition->wait();
     delete acquisition;
     acquisition = nullptr;
+    faitEnAttente();
+}
+
+void Tray::faitEnAttente()
+{
     if (demarrageEnAttente) {
         demarrageEnAttente = false;
         lance();
@@ -382,11 +469,16 @@ void Tray::libere()
 {
     demarrageEnAttente = false;
     calibrageEnAttente = false;
-    const bool suiviFini = arreteAcquisition(DELAI_QUITTER);
-    if (!suiviFini) {
+    // A run given up on its camera has been held there for seconds already: not waited for.
+    bool abandonneesFinies = true;
+    for (AAC::Acquisition* run : abandonnees)
+        abandonneesFinies = abandonneesFinies && run->isFinished();
+    const bool courantFini = arreteAcquisition(DELAI_QUITTER);
+    if (!courantFini) {
         // The controller is not held by the camera: stopping it releases the buttons.
         acquisition->arreteControleurDans(DELAI_QUITTER);
     }
+    const bool suiviFini = courantFini && abandonneesFinies;
     const bool fenetreFinie = !calibrationWindow || calibrationWindow->arrete(DELAI_QUITTER);
     if (!suiviFini || !fenetreFinie) {
         std::cout << "Arret force, un fil de travail ne repond plus : "
@@ -401,8 +493,14 @@ void Tray::libere()
     }
     delete acquisition;
     acquisition = nullptr;
+    for (AAC::Acquisition* run : abandonnees) {
+        run->wait();
+        delete run;
+    }
+    abandonnees.clear();
     delete calibrationWindow;
     calibrationWindow = nullptr;
+    delete reglagesWindow;
 }
 
 // Shows why the mouse events cannot be posted, if they cannot; true then.
@@ -455,12 +553,13 @@ void Tray::ouvreGuide(const QString& chemin)
                        QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(chemin)))
+    ouvreDansLeNavigateur(chemin, this, [this, titre, chemin] {
         afficheMessage(titre,
                        tr("Le guide d'utilisation n'a pas pu être ouvert : aucun "
                           "navigateur n'a répondu. Vous le trouverez ici : %1")
                            .arg(chemin),
                        QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
+    });
 }
 
 void Tray::autostart(bool actif)
@@ -476,6 +575,10 @@ void Tray::autostart(bool actif)
 void Tray::montreEtat(const QString& etat)
 {
     setToolTip(tr("Orvane — %1").arg(etat));
+    // A dialog left open across a start says that its changes wait for the next one.
+    if (reglagesWindow)
+        reglagesWindow->setSuiviEnCours(running);
+    emit etatChange();
 }
 
 void Tray::iconActivated(QSystemTrayIcon::ActivationReason) {}

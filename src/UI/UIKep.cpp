@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UI/UIKep.h"
 
+#include "AAC/Reglages.h"
 #include "Kep/DisplayCouleurs.h"
 #include "Kep/DisplayMouvement.h"
 #include "Kep/Seuil.h"
@@ -393,6 +394,22 @@ void UIKep::etape22()
 
 void UIKep::etape23()
 {
+    // Marks that cannot be tracked with are not saved: the marking is done again.
+    QVector<QPoint> marques;
+    for (int i = 0; i < 3; ++i)
+        marques << displayMouvement->rectangles[i]->rectangle().center();
+    if (Orv::Tools::Divers::verifieMarques(marques) != Orv::Tools::DefautMarques::AUCUN) {
+        displayMouvement->effaceElements();
+        pushButton_Control->setEnabled(false);
+        emit updateText(
+            tr("Les 3 ronds sont trop proches les uns des autres : il faut au moins %1 pixels "
+               "entre deux ronds.\n"
+               "Cliquez à nouveau sur le centre de chacune des 3 diodes, puis enregistrez.\n"
+               "Si les diodes se touchent sur l'image, choisissez à nouveau le calibrage du "
+               "mouvement et écartez légèrement les doigts.\n")
+                .arg(AAC::Reglages::ECART_MIN_MARQUES));
+        return;
+    }
     comboBox_Etape->setEnabled(true);
     displayMouvement->disconnect();
 

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR" sourcelanguage="fr_FR">
 <context>
+    <name>AAC::Acquisition</name>
+    <message>
+        <source>La vidéo du suivi est enregistrée dans le fichier « %1 ».</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>AAC::EE::Backends</name>
     <message>
         <source>cette version d&apos;Orvane est construite sans %1</source>
@@ -68,6 +75,29 @@
     </message>
 </context>
 <context>
+    <name>Kep::Controles</name>
+    <message>
+        <source>réglage inactif (un mode automatique le commande) ou en lecture seule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>la webcam est occupée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>valeur refusée par le pilote</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>la webcam a été débranchée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>webcam fermée</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Kep::Enregistreur</name>
     <message>
         <source>Attention, la vidéo ne peut pas être enregistrée dans le fichier « %1 ». Le suivi continue sans enregistrement.</source>
@@ -77,23 +107,43 @@
 <context>
     <name>Orv::Affichage</name>
     <message>
-        <source>aucun affichage n&apos;est disponible (%1 %2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source> et </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>sont vides</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>est vide</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>orvane : impossible de détecter la zone de notification</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DISPLAY (%1) ne répond pas</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 sont vides</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 est vide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aucun affichage n&apos;est disponible (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Orv::Arguments</name>
+    <message>
+        <source>l&apos;argument n° %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>la valeur de l&apos;option %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>orvane : %1 contient des octets qui ne forment pas un texte UTF-8 ; renommez ce fichier ou ce dossier, ou donnez-en un autre.
+</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -121,6 +171,21 @@
     </message>
 </context>
 <context>
+    <name>Orv::FenetreSansZone</name>
+    <message>
+        <source>Aucune zone de notification n&apos;a été trouvée : Orvane s&apos;affiche dans cette fenêtre, qui se fermera d&apos;elle-même quand l&apos;icône pourra prendre sa place.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sous GNOME, installez l&apos;extension AppIndicator (paquet Debian « gnome-shell-extension-appindicator ») puis activez-la : l&apos;icône d&apos;Orvane apparaîtra dans la barre du haut.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Une zone de notification est apparue : quittez Orvane et relancez-le pour y retrouver son icône.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Orv::MenuWebcam</name>
     <message>
         <source>Webcam</source>
@@ -128,6 +193,13 @@
     </message>
     <message>
         <source>Aucune webcam détectée</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Orv::Notifications</name>
+    <message>
+        <source>Ouvrir</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -220,6 +292,37 @@ Les événements de la souris :
   l&apos;accès à /dev/uinput, que la règle udev installée avec Orvane donne à
   l&apos;utilisateur de la session.
 </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Orv::Parametres</name>
+    <message>
+        <source>Webcam</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sensibilité (part de l&apos;image qui couvre l&apos;écran)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lissage du pointeur</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réactivité du lissage adaptatif</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Écran piloté</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Délai avant un glisser</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Relâcher le bouton sans DEL visible après</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -322,14 +425,6 @@ Les événements de la souris :
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Erreur</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Impossible de détecter la zone de notification</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>&lt;^-_-^&gt;</source>
         <translation type="unfinished"></translation>
     </message>
@@ -379,6 +474,18 @@ Les événements de la souris :
     </message>
     <message>
         <source>Orvane — %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Réglages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attention, la vidéo « %1 » est introuvable : le suivi est arrêté.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attention, la vidéo « %1 » n&apos;a pas pu être lue : le suivi est arrêté.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -455,6 +562,13 @@ Les événements de la souris :
     </message>
     <message>
         <source>Retour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Les 3 ronds sont trop proches les uns des autres : il faut au moins %1 pixels entre deux ronds.
+Cliquez à nouveau sur le centre de chacune des 3 diodes, puis enregistrez.
+Si les diodes se touchent sur l&apos;image, choisissez à nouveau le calibrage du mouvement et écartez légèrement les doigts.
+</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -543,6 +657,105 @@ Vérifiez qu&apos;elle est bien branchée et qu&apos;aucun autre programme ne l&
     </message>
     <message>
         <source>Instructions</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UIReglages</name>
+    <message>
+        <source>Orvane — réglages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Suivi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Une part plus petite déplace le pointeur plus loin pour le même geste de la main.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moyenne des dernières positions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adaptatif : suit la vitesse de la main</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>vif</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>jamais</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Webcam</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Valeurs du pilote</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Le suivi est en cours : un changement s&apos;appliquera au prochain Start. Les réglages de la webcam s&apos;appliquent tout de suite.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Valeurs par défaut</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Écran principal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2 x %3 à %4, %5)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (absent)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La source est une vidéo (%1) : une vidéo n&apos;a pas de réglages de webcam.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La webcam %1 n&apos;a pas pu être ouverte : ses réglages ne sont pas disponibles.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La webcam %1 n&apos;offre aucun réglage.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages de la webcam %1 (%2), gardés pour elle seule. Pour des DEL bien distinctes, baissez l&apos;exposition : voir le guide.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La webcam refuse %1 : %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La webcam refuse %1 = %2 : %3</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -62,6 +62,8 @@ bool XTestBackend::ouvre()
         display = nullptr;
         return false;
     }
+    // Whatever ends this process from now on, a button it holds is released.
+    gardien.demarre(QByteArray(DisplayString(display)));
     return true;
 }
 
@@ -74,7 +76,20 @@ void XTestBackend::mouvement(const Position& position)
 // A button acts where the pointer is; the event operations move it there first.
 void XTestBackend::bouton(unsigned int button, bool down)
 {
+    // The guardian knows of a press before the server does, of a release after it.
+    if (down)
+        gardien.appuie(button);
+    else
+        relachements |= 1u << button;
     XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
+}
+
+void XTestBackend::ditRelachements()
+{
+    for (unsigned int b = 1; b <= 8; ++b)
+        if (relachements & (1u << b))
+            gardien.relache(b);
+    relachements = 0;
 }
 
 // The sync lets any error of the request arrive while our handler is in place, and means the
@@ -122,6 +137,7 @@ void XTestBackend::postMouseEvent(TypeEvenement type, const Position& position, 
         break;
     }
     termine();
+    ditRelachements();
     XSetErrorHandler(precedent);
 }
 
@@ -133,6 +149,7 @@ void XTestBackend::postLegacyButton(const Position&, bool down)
     XErrorHandler precedent = XSetErrorHandler(ignoreErreur);
     bouton(X_GAUCHE, down);
     termine();
+    ditRelachements();
     XSetErrorHandler(precedent);
 }
 

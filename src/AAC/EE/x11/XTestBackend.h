@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AAC/EE/EventBackend.h"
+#include "AAC/EE/x11/Gardien.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -37,8 +38,13 @@ private:
     void bouton(unsigned int button, bool down);
     void termine();
 
+    // Releases, after the server has them, told to the guardian.
+    void ditRelachements();
+
     QMutex mutex;
-    QByteArray affichage; // the display name asked for, empty for DISPLAY
+    Gardien gardien;
+    unsigned int relachements = 0; // X buttons released since the last sync, as bits
+    QByteArray affichage;          // the display name asked for, empty for DISPLAY
     Display* display = nullptr;
     bool essaye = false;
 };
