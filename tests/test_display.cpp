@@ -111,7 +111,7 @@ private slots:
     void conversionOfOtherFrames();
     void framesFollowRotation();
     void pictureIsCopiedNeverTurned();
-    void resizeKeepsOldScaledCopy();
+    void resizeRescalesTheHeldPicture();
     void rectangleInEveryDirection_data();
     void rectangleInEveryDirection();
     void overlappingRectangleIsDiscarded();
@@ -265,7 +265,8 @@ void TestDisplay::pictureIsCopiedNeverTurned()
     }
 }
 
-void TestDisplay::resizeKeepsOldScaledCopy()
+// A frozen picture follows the window's size at once.
+void TestDisplay::resizeRescalesTheHeldPicture()
 {
     auto d = makeDisplay<Kep::DisplayMouvement>(60, 40);
     d->show();
@@ -274,7 +275,8 @@ void TestDisplay::resizeKeepsOldScaledCopy()
     d->updateQImage(&picture);
     d->resize(90, 70);
     QTRY_COMPARE_WITH_TIMEOUT(d->size(), QSize(90, 70), 5000);
-    QCOMPARE(d->scaledImage->size(), QSize(60, 40));
+    QCOMPARE(d->scaledImage->size(), QSize(90, 70));
+    QCOMPARE(d->scaledImage->pixel(89, 69), qRgb(0, 0, 200));
     // Frames are scaled to the new size from then on, also when they come from another
     // thread, which reads the size the GUI thread last saw.
     QCOMPARE(d->getTaille(), QSize(90, 70));

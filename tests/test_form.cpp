@@ -18,25 +18,28 @@
 
 namespace {
 
+// Where a widget sits in its parent's layout: the place in the window's column for the two
+// boxes, the cell (row, column, spans) in the grid of the lower box for the others.
 struct Placement {
     const char* name;
     const char* className;
     const char* parent;
-    QRect geometry;
+    QRect cellule; // x column, y row, width column span, height row span
 };
 
-// Creation order is also stacking order among siblings.
+// Creation order is also stacking order among siblings. The instructions take the lower box's
+// width, the choice of calibration sits below them on the left, the progress bar under all.
 const Placement placements[] = {
-    {"groupBox_Visualisation", "QGroupBox", "UIKep", QRect(0, 0, 671, 511)},
-    {"groupBox_Operations", "QGroupBox", "UIKep", QRect(0, 510, 671, 111)},
-    {"progressBar_Seuil", "QProgressBar", "groupBox_Operations", QRect(440, 80, 221, 21)},
-    {"line_FPS", "QLineEdit", "groupBox_Operations", QRect(540, 50, 51, 23)},
-    {"lineEdit_FPS", "QLineEdit", "groupBox_Operations", QRect(600, 50, 61, 23)},
-    {"pushButton_Control", "QPushButton", "groupBox_Operations", QRect(440, 50, 91, 24)},
-    {"textBrowser_Control", "QTextBrowser", "groupBox_Operations", QRect(10, 20, 421, 57)},
-    {"pushButton_Rotation", "QPushButton", "groupBox_Operations", QRect(440, 20, 91, 24)},
-    {"comboBox_Heuristique", "QComboBox", "groupBox_Operations", QRect(540, 20, 121, 22)},
-    {"comboBox_Etape", "QComboBox", "groupBox_Operations", QRect(10, 80, 161, 22)},
+    {"groupBox_Visualisation", "QGroupBox", "UIKep", QRect(0, 0, 1, 1)},
+    {"groupBox_Operations", "QGroupBox", "UIKep", QRect(0, 1, 1, 1)},
+    {"progressBar_Seuil", "QProgressBar", "groupBox_Operations", QRect(0, 2, 7, 1)},
+    {"line_FPS", "QLineEdit", "groupBox_Operations", QRect(5, 1, 1, 1)},
+    {"lineEdit_FPS", "QLineEdit", "groupBox_Operations", QRect(6, 1, 1, 1)},
+    {"pushButton_Control", "QPushButton", "groupBox_Operations", QRect(4, 1, 1, 1)},
+    {"textBrowser_Control", "QTextBrowser", "groupBox_Operations", QRect(0, 0, 7, 1)},
+    {"pushButton_Rotation", "QPushButton", "groupBox_Operations", QRect(3, 1, 1, 1)},
+    {"comboBox_Heuristique", "QComboBox", "groupBox_Operations", QRect(2, 1, 1, 1)},
+    {"comboBox_Etape", "QComboBox", "groupBox_Operations", QRect(0, 1, 1, 1)},
 };
 
 // A bare window carrying the generated form, without the wizard's behaviour.
@@ -70,8 +73,10 @@ private slots:
                  f.window.findChild<QGroupBox*>("groupBox_Visualisation"));
         QCOMPARE(base->comboBox_Etape, f.window.findChild<QComboBox*>("comboBox_Etape"));
         QCOMPARE(f.window.objectName(), QStringLiteral("UIKep"));
-        QCOMPARE(f.window.size(), QSize(677, 627));
-        QVERIFY(f.window.layout() == nullptr);
+        QCOMPARE(f.window.size(), QSize(680, 700));
+        // On layouts, so that the window can be resized.
+        QVERIFY(qobject_cast<QVBoxLayout*>(f.window.layout()));
+        QVERIFY(qobject_cast<QGridLayout*>(f.ui.groupBox_Operations->layout()));
     }
 
     void widgets_data()
@@ -79,10 +84,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("className");
         QTest::addColumn<QString>("parent");
-        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QRect>("cellule");
         for (const Placement& p : placements)
             QTest::newRow(p.name) << QString::fromLatin1(p.name) << QString::fromLatin1(p.className)
-                                  << QString::fromLatin1(p.parent) << p.geometry;
+                                  << QString::fromLatin1(p.parent) << p.cellule;
     }
 
     void widgets()
@@ -90,14 +95,24 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, className);
         QFETCH(QString, parent);
-        QFETCH(QRect, geometry);
+        QFETCH(QRect, cellule);
 
         FormWindow f;
         QWidget* w = f.window.findChild<QWidget*>(name);
         QVERIFY(w);
         QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
         QCOMPARE(w->parentWidget()->objectName(), parent);
-        QCOMPARE(w->geometry(), geometry);
+        QLayout* l = w->parentWidget()->layout();
+        QVERIFY(l);
+        const int i = l->indexOf(w);
+        QVERIFY(i >= 0);
+        if (auto* grille = qobject_cast<QGridLayout*>(l)) {
+            int row, column, rowSpan, columnSpan;
+            grille->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+            QCOMPARE(QRect(column, row, columnSpan, rowSpan), cellule);
+        } else {
+            QCOMPARE(i, cellule.y());
+        }
     }
 
     void creationOrder()
@@ -123,7 +138,7 @@ private slots:
         FormWindow f;
         QCOMPARE(f.window.windowTitle(), QStringLiteral("Calibrage"));
         QCOMPARE(f.ui.groupBox_Visualisation->title(), QStringLiteral("Visualisation"));
-        QCOMPARE(f.ui.groupBox_Operations->title(), QStringLiteral("Console"));
+        QCOMPARE(f.ui.groupBox_Operations->title(), QStringLiteral("Instructions"));
         QCOMPARE(f.ui.line_FPS->text(), QStringLiteral("FPS"));
         QCOMPARE(f.ui.lineEdit_FPS->text(), QString());
         QCOMPARE(f.ui.pushButton_Control->text(), QString());
@@ -207,28 +222,25 @@ private slots:
         QCOMPARE(f.ui.lineEdit_FPS->text(), shown);
     }
 
-    void progressBarShowsNoPercentage()
+    // The progress bar reads as one: its percentage written in it.
+    void progressBarShowsItsPercentage()
     {
         FormWindow f;
         QProgressBar* bar = f.ui.progressBar_Seuil;
         QCOMPARE(bar->value(), 0);
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 100);
-        QVERIFY(!bar->isTextVisible());
-
-        // The bar as drawn must equal the same bar with no text at all.
-        QProgressBar reference;
-        reference.setGeometry(bar->geometry());
-        reference.setFormat(QString());
-        for (int value : {0, 37, 100}) {
-            bar->setValue(value);
-            reference.setValue(value);
-            QCOMPARE(render(bar), render(&reference));
-        }
-        // And a visible text would have shown in that picture.
-        bar->setTextVisible(true);
+        QVERIFY(bar->isTextVisible());
         bar->setValue(37);
-        QVERIFY(render(bar) != render(&reference));
+        QCOMPARE(bar->text(), QStringLiteral("37 %"));
+        // The text shows in the bar as drawn.
+        QProgressBar sansTexte;
+        sansTexte.setGeometry(bar->geometry());
+        sansTexte.setTextVisible(false);
+        sansTexte.setValue(37);
+        bar->resize(200, 24);
+        sansTexte.resize(200, 24);
+        QVERIFY(render(bar) != render(&sansTexte));
     }
 
     void instructionTextWraps()
@@ -236,7 +248,8 @@ private slots:
         FormWindow f;
         QTextBrowser* t = f.ui.textBrowser_Control;
         QCOMPARE(t->frameShape(), QFrame::NoFrame);
-        QCOMPARE(t->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        // The window makes the panel as high as a step's text: no scroll bar is needed.
+        QCOMPARE(t->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(t->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         f.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
@@ -245,9 +258,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!t->verticalScrollBar()->isVisible(), 5000);
         QVERIFY(!t->horizontalScrollBar()->isVisible());
 
-        // One very long line: it wraps, so only the vertical bar may appear.
+        // One very long line: it wraps, and no bar appears.
         t->setPlainText(QString(QStringLiteral("mot ")).repeated(300));
-        QTRY_VERIFY_WITH_TIMEOUT(t->verticalScrollBar()->isVisible(), 5000);
+        QTest::qWait(100);
+        QVERIFY(!t->verticalScrollBar()->isVisible());
         QVERIFY(!t->horizontalScrollBar()->isVisible());
         QCOMPARE(t->horizontalScrollBar()->maximum(), 0);
     }
@@ -262,18 +276,21 @@ private slots:
         QVERIFY(w.findChild<QPushButton*>("pushButton_Control"));
     }
 
-    void resizingKeepsWidgetsInPlace()
+    // The boxes follow the window: the picture's box takes the height the instructions leave.
+    void resizingResizesTheBoxes()
     {
         FormWindow f;
         f.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-        for (const QSize& size : {QSize(1200, 900), QSize(300, 200), QSize(677, 627)}) {
+        int hauteur = 0;
+        for (const QSize& size : {QSize(700, 700), QSize(1200, 900)}) {
             f.window.resize(size);
             QTRY_COMPARE_WITH_TIMEOUT(f.window.size(), size, 5000);
-            for (const Placement& p : placements) {
-                QWidget* w = f.window.findChild<QWidget*>(p.name);
-                QCOMPARE(w->geometry(), p.geometry);
-            }
+            QTRY_VERIFY_WITH_TIMEOUT(f.ui.groupBox_Visualisation->width() > size.width() - 40,
+                                     5000);
+            QVERIFY(f.ui.groupBox_Operations->width() > size.width() - 40);
+            QVERIFY(f.ui.groupBox_Visualisation->height() > hauteur);
+            hauteur = f.ui.groupBox_Visualisation->height();
         }
     }
 
@@ -286,8 +303,10 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Calibrage"));
         QVERIFY(w->isWindow());
         QCOMPARE(w->lineEdit_FPS, w->findChild<QLineEdit*>("lineEdit_FPS"));
-        for (const Placement& p : placements)
-            QCOMPARE(w->findChild<QWidget*>(p.name)->geometry(), p.geometry);
+        for (const Placement& p : placements) {
+            QWidget* c = w->findChild<QWidget*>(p.name);
+            QVERIFY(c->parentWidget()->layout()->indexOf(c) >= 0);
+        }
     }
 };
 

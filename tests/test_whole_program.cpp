@@ -388,6 +388,11 @@ private slots:
         QVERIFY(OrvTest::ecritClip(clip, imagesDuClip(), fps,
                                    [](int i) { return OrvTest::drawScene(sceneDuClip(i)); }));
         modele = std::make_unique<UIKep>(nullptr);
+        // Laid out as the program's shown window is (its layout settles when it is shown),
+        // without a window of its own on the screen.
+        modele->setAttribute(Qt::WA_DontShowOnScreen);
+        modele->show();
+        QCoreApplication::processEvents();
     }
 
     void cleanupTestCase()

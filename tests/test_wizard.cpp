@@ -503,11 +503,12 @@ private slots:
         // Both displays lie at the same place in the upper box, the movement one above.
         QCOMPARE(w.couleurs->parentWidget()->objectName(),
                  QStringLiteral("groupBox_Visualisation"));
-        QCOMPARE(w.couleurs->geometry(), QRect(15, 25, 640, 480));
-        QCOMPARE(w.mouvement->geometry(), QRect(15, 25, 640, 480));
+        // The window opens with them at the camera's 640 x 480.
+        QCOMPARE(w.couleurs->size(), QSize(640, 480));
+        QCOMPARE(w.mouvement->geometry(), w.couleurs->geometry());
         const QObjectList stack = w.couleurs->parentWidget()->children();
         QVERIFY(stack.indexOf(w.couleurs) < stack.indexOf(w.mouvement));
-        QCOMPARE(w.couleurs->parentWidget()->childAt(320, 240), w.mouvement);
+        QCOMPARE(w.couleurs->parentWidget()->childAt(w.couleurs->geometry().center()), w.mouvement);
 
         const QList<QPair<QString, int>> etapes = {{"Calibrage des couleurs", 0},
                                                    {"Calibrage du mouvement", 1}};

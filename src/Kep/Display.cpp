@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <QThread>
 
+#include <cmath>
 #include <utility>
 
 namespace Kep {
@@ -118,9 +119,24 @@ void Display::paintEvent(QPaintEvent*) {}
 
 void Display::resizeEvent(QResizeEvent* event)
 {
+    QImage held;
     {
         QMutexLocker lock(&mutex);
         taille = event->size();
+        if (image)
+            held = *image;
+    }
+    // A frozen picture follows the window; the scaling is done outside the lock, and a frame
+    // that came meanwhile is kept over it.
+    if (!held.isNull()) {
+        auto* scaled =
+            new QImage(held.scaled(event->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        {
+            QMutexLocker lock(&mutex);
+            if (image && image->cacheKey() == held.cacheKey())
+                std::swap(scaledImage, scaled);
+        }
+        delete scaled;
     }
     QWidget::resizeEvent(event);
 }
@@ -216,6 +232,28 @@ void DisplayMarques::effaceElements()
     for (KepRect* slot : rectangles)
         libere(slot);
     update();
+}
+
+QRect DisplayMarques::suitLaTaille(const QRect& r, double sx, double sy) const
+{
+    QRect s;
+    s.setCoords(int(std::lround(r.left() * sx)), int(std::lround(r.top() * sy)),
+                int(std::lround(r.right() * sx)), int(std::lround(r.bottom() * sy)));
+    return s;
+}
+
+void DisplayMarques::resizeEvent(QResizeEvent* event)
+{
+    // The marks stay on the picture's pixels they were drawn over.
+    const QSize avant = event->oldSize();
+    if (avant.width() > 0 && avant.height() > 0 && avant != event->size()) {
+        const double sx = double(event->size().width()) / avant.width();
+        const double sy = double(event->size().height()) / avant.height();
+        for (KepRect* slot : rectangles)
+            if (etat(slot) != EtatMarque::Libre)
+                slot->rectangle() = suitLaTaille(slot->rectangle(), sx, sy);
+    }
+    Display::resizeEvent(event);
 }
 
 void DisplayMarques::paintEvent(QPaintEvent*)

@@ -110,7 +110,10 @@ protected:
     void retire(const QPoint& point);
 
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     virtual void dessineMarque(QPainter& painter, const QRect& rect) = 0;
+    // A mark on a display resized by (sx, sy): by default scaled with the picture.
+    virtual QRect suitLaTaille(const QRect& r, double sx, double sy) const;
 };
 
 } // namespace Kep

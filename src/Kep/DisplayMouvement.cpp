@@ -2,6 +2,7 @@
 #include "Kep/DisplayMouvement.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -75,6 +76,14 @@ void DisplayMouvement::mouseReleaseEvent(QMouseEvent*)
 void DisplayMouvement::paintEvent(QPaintEvent* event)
 {
     DisplayMarques::paintEvent(event);
+}
+
+QRect DisplayMouvement::suitLaTaille(const QRect& r, double sx, double sy) const
+{
+    QRect s = r;
+    s.moveCenter(
+        QPoint(int(std::lround(r.center().x() * sx)), int(std::lround(r.center().y() * sy))));
+    return s;
 }
 
 void DisplayMouvement::dessineMarque(QPainter& painter, const QRect& rect)

@@ -26,6 +26,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void dessineMarque(QPainter& painter, const QRect& rect) override;
+    // A mark keeps its size, centred on its LED.
+    QRect suitLaTaille(const QRect& r, double sx, double sy) const override;
 };
 
 } // namespace Kep

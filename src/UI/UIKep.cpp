@@ -9,12 +9,26 @@
 #include "Orv/Sauvegarde.h"
 #include "Orv/Tools.h"
 
+#include "Orv/Icones.h"
+
 #include <QCloseEvent>
 #include <QDeadlineTimer>
+#include <QIcon>
 #include <QSaveFile>
+#include <QTextDocument>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+
+// Where the displays sit in their box: below its title, with a margin, and the size the
+// window opens at (the camera's own 640 x 480).
+const int MARGE_IMAGE = 15;
+const int HAUT_IMAGE = 25;
+const int LARGEUR_IMAGE = 640;
+const int HAUTEUR_IMAGE = 480;
 
 const char* const texteAccueil = QT_TRANSLATE_NOOP(
     "UIKep",
@@ -131,15 +145,22 @@ UIKep::UIKep(QWidget* parent) : QWidget(parent)
     setupUi(this);
     connect(this, &UIKep::updateText, textBrowser_Control, &QTextBrowser::setPlainText);
 
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("orvane"),
+                                   Orv::icone(QStringLiteral(":/images/icone_mauve.png"))));
+
     displayCouleurs = new Kep::DisplayCouleurs(groupBox_Visualisation);
-    displayCouleurs->setGeometry(15, 25, 640, 480);
+    displayCouleurs->setGeometry(MARGE_IMAGE, HAUT_IMAGE, LARGEUR_IMAGE, HAUTEUR_IMAGE);
     displayCouleurs->setObjectName(QStringLiteral("Fenetre de visualisation"));
     displayCouleurs->setEnabled(false);
 
     displayMouvement = new Kep::DisplayMouvement(groupBox_Visualisation);
-    displayMouvement->setGeometry(15, 25, 640, 480);
+    displayMouvement->setGeometry(MARGE_IMAGE, HAUT_IMAGE, LARGEUR_IMAGE, HAUTEUR_IMAGE);
     displayMouvement->setObjectName(QStringLiteral("Fenetre de visualisation"));
     displayMouvement->setEnabled(false);
+
+    // The displays follow their box, the instructions their text.
+    groupBox_Visualisation->installEventFilter(this);
+    textBrowser_Control->installEventFilter(this);
 
     webcam = new Kep::Webcam(nullptr);
     connect(webcam, &Kep::Webcam::updateFPS, lineEdit_FPS, &QLineEdit::setText);
@@ -147,8 +168,24 @@ UIKep::UIKep(QWidget* parent) : QWidget(parent)
     connect(webcam, &Kep::Webcam::aucuneImage, this, &UIKep::sansWebcam);
 
     seuil = new Kep::Seuil(displayCouleurs, Kep::Tools::LARGE);
+    // The search reads the rectangles and the display's size: they move only once it is over.
+    connect(seuil, &QThread::finished, this, &UIKep::placeImages);
 
     start();
+
+    // Opens with the picture at the camera's own size, and may then be made smaller.
+    const QSize plus = groupBox_Visualisation->minimumSize();
+    groupBox_Visualisation->setMinimumSize(LARGEUR_IMAGE + 2 * MARGE_IMAGE,
+                                           HAUTEUR_IMAGE + HAUT_IMAGE + MARGE_IMAGE);
+    // Not adjustSize(), which keeps a window within two thirds of the screen.
+    for (int i = 0; i < 2; ++i) {
+        layout()->activate();
+        resize(sizeHint());
+        ajusteInstructions();
+    }
+    layout()->activate();
+    resize(sizeHint());
+    groupBox_Visualisation->setMinimumSize(plus);
 }
 
 UIKep::~UIKep()
@@ -411,6 +448,68 @@ bool UIKep::sauvegarde2()
     for (int i = 0; i < 3; ++i)
         paires[i] = displayMouvement->pointFichier(i);
     return ecrireCalibrage(Orv::Tools::Fichiers::mouvement(), paires);
+}
+
+QRect UIKep::zoneImage() const
+{
+    const QRect dispo = groupBox_Visualisation->rect().adjusted(MARGE_IMAGE, HAUT_IMAGE,
+                                                                -MARGE_IMAGE, -MARGE_IMAGE);
+    // The largest 4:3 picture the box holds, centred in it.
+    QSize t(LARGEUR_IMAGE, HAUTEUR_IMAGE);
+    t.scale(dispo.size().expandedTo(QSize(4, 3)), Qt::KeepAspectRatio);
+    QRect r(QPoint(0, 0), t);
+    r.moveCenter(dispo.center());
+    return r;
+}
+
+void UIKep::placeImages()
+{
+    if (seuil && seuil->isRunning())
+        return;
+    const QRect r = zoneImage();
+    displayCouleurs->setGeometry(r);
+    displayMouvement->setGeometry(r);
+}
+
+void UIKep::ajusteInstructions()
+{
+    // As high as the longest step's text at the panel's width: every step in sight without
+    // scrolling, and the picture above does not move from one step to the next.
+    const int largeur = textBrowser_Control->width() - 2 * textBrowser_Control->frameWidth();
+    const QString textes[] = {tr(texteAccueil),
+                              tr(texteApercu) + tr(texteApercuCapture),
+                              tr(texteApercu) + tr(texteApercuDoigts) + tr(texteApercuCapture),
+                              tr(texteRectangles),
+                              tr(texteSeuil),
+                              tr(texteCouleursEnregistre) + tr(texteResteMouvement),
+                              tr(texteMouvementEnregistre) + tr(texteResteCouleurs),
+                              tr(texteCouleursEnregistre) + tr(texteFini),
+                              tr(texteCentres),
+                              tr(texteSansWebcam),
+                              textBrowser_Control->toPlainText()};
+    QTextDocument d;
+    d.setDefaultFont(textBrowser_Control->font());
+    d.setDocumentMargin(textBrowser_Control->document()->documentMargin());
+    d.setTextWidth(std::max(1, largeur));
+    int h = 0;
+    for (const QString& t : textes) {
+        d.setPlainText(t);
+        h = std::max(h, int(std::ceil(d.size().height())));
+    }
+    h += 2 * textBrowser_Control->frameWidth();
+    if (textBrowser_Control->height() != h || textBrowser_Control->minimumHeight() != h)
+        textBrowser_Control->setFixedHeight(h);
+}
+
+bool UIKep::eventFilter(QObject* objet, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (objet == groupBox_Visualisation)
+            placeImages();
+        else if (objet == textBrowser_Control)
+            ajusteInstructions();
+    }
+    return QWidget::eventFilter(objet, event);
 }
 
 bool UIKep::arrete(int delaiMs)

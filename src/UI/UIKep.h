@@ -52,9 +52,14 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* objet, QEvent* event) override;
 
 private slots:
     void imageArrivee();
+    // The displays at the largest 4:3 size their box holds, centred; not while the search runs.
+    void placeImages();
+    // The instructions panel as high as the step's text, so that it never scrolls.
+    void ajusteInstructions();
     void sansWebcam();
 
 private:
@@ -65,6 +70,7 @@ private:
     // After a saved calibration, what to do next: the other calibration while its file does
     // not hold one, else « Start ».
     QString suite(Orv::Tools::Calibrage autre) const;
+    QRect zoneImage() const;
 
     // On a preview screen, until "Capture" is clicked: "Capture" is offered once a frame has
     // come, and a preview that ends without one says that no webcam was found.

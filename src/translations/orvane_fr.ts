@@ -654,10 +654,6 @@ Les événements de la souris :
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Console</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>FPS</source>
         <translation type="unfinished"></translation>
     </message>
@@ -795,6 +791,10 @@ Une fois les 3 diodes marquées, cliquez sur le bouton « Enregistrer ».</sourc
     <message>
         <source>Aucune webcam n&apos;a été trouvée.
 Vérifiez qu&apos;elle est bien branchée et qu&apos;aucun autre programme ne l&apos;utilise, puis cliquez sur le bouton « Commencer » pour réessayer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Instructions</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
