@@ -288,6 +288,8 @@ private slots:
 
         QTest::newRow("program") << "usr/bin/orvane"
                                  << "";
+        QTest::newRow("XTest guardian") << "usr/libexec/orvane/orvane-gardien"
+                                        << "";
         QTest::newRow("menu entry") << "usr/share/applications/org.orvane.orvane.desktop"
                                     << "packaging/org.orvane.orvane.desktop";
         QTest::newRow("AppStream") << "usr/share/metainfo/org.orvane.orvane.metainfo.xml"
@@ -320,7 +322,7 @@ private slots:
         if (!source.isEmpty())
             QVERIFY(lit(f.filePath()) ==
                     lit(qEnvironmentVariable("ORVANE_SOURCE_DIR") + "/" + source));
-        if (installe.startsWith("usr/bin/"))
+        if (installe.startsWith("usr/bin/") || installe.startsWith("usr/libexec/"))
             QVERIFY(f.permissions() & QFileDevice::ExeOther);
     }
 
