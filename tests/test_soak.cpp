@@ -126,6 +126,13 @@ bool attend(QSemaphore& s, int n)
     return QTest::qWaitFor([&] { return s.tryAcquire(n, 5); }, attente);
 }
 
+// The calibration the soak's cameras are tracked with.
+bool calibre(OrvTest::CalibrationDir& dir)
+{
+    return dir.isValid() && dir.writeColours("200 255 0 120 0 90\n") &&
+           dir.writeMovement("312 240 355 198 398 236\n");
+}
+
 QAction* action(Orv::Tray& tray, const char* name)
 {
     return tray.findChild<QAction*>(QString::fromLatin1(name));
@@ -195,9 +202,7 @@ private slots:
     void startStopAtRandomMoments_everyStopReturnsAndNothingIsLeft()
     {
         OrvTest::CalibrationDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(dir.writeColours("200 255 0 120 0 90\n"));
-        QVERIFY(dir.writeMovement("312 240 355 198 398 236\n"));
+        QVERIFY(calibre(dir));
         Cameras cameras;
         OrvTest::CameraScope scope(cameras.fabrique());
         OrvTest::RecordingBackend events;
@@ -287,9 +292,7 @@ private slots:
     void startStopCycles_theHeapDoesNotGrow()
     {
         OrvTest::CalibrationDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(dir.writeColours("200 255 0 120 0 90\n"));
-        QVERIFY(dir.writeMovement("312 240 355 198 398 236\n"));
+        QVERIFY(calibre(dir));
         Cameras cameras;
         OrvTest::CameraScope scope(cameras.fabrique());
         OrvTest::RecordingBackend events;
