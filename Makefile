@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands of the README: `make run` and `make test`. Both install what is missing.
-# `make package` builds the Debian package, `make install` installs the same files (PREFIX).
+# `make package` builds the Debian package with dpkg-buildpackage, `make install` installs the
+# same files (PREFIX).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -29,8 +30,11 @@ test: build
 installed: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target orvane orvane_compressed_docs
 
-package: installed
-	cd $(BUILD) && cpack -G DEB
+# dpkg-buildpackage writes beside the source tree; what it made (the files its .changes names)
+# is moved into $(BUILD)/package.
+package: deps
+	dpkg-buildpackage -us -uc -b -j$(JOBS)
+	scripts/collect-debs.sh .. $(BUILD)/package
 
 install: installed
 	cmake --install $(BUILD) --prefix $(PREFIX)

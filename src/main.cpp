@@ -10,7 +10,10 @@
 
 #include <QApplication>
 
+#include <opencv2/core/utils/logger.hpp>
+
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -39,11 +42,18 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // The program says itself, in French, when a camera or a clip cannot be opened; OpenCV's
+    // own lines are for whoever asks for them with OPENCV_LOG_LEVEL.
+    if (!std::getenv("OPENCV_LOG_LEVEL"))
+        cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+
     QApplication app(argc, argv);
     Orv::installeTraductionQt();
     // Where QSettings keeps the user's choices: ~/.config/Orvane/orvane.conf.
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
     QCoreApplication::setApplicationName(QStringLiteral("orvane"));
+    // The menu entry's id: Wayland compositors and panels match the windows to it (app_id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvane.orvane"));
     // The program lives in the tray: closing the calibration window or a balloon must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Before the tray: a signal that comes while the no-tray box is up still ends the process.

@@ -4,6 +4,7 @@
 // backends of the test that say whether they can post; the tray refusing to start a run that
 // cannot move the pointer; and the real program on a real X server saying it chose XTest.
 
+#include "support/Bulles.h"
 #include "support/RecordingBackend.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
@@ -280,8 +281,7 @@ private slots:
         QAction* calibrate = tray.findChild<QAction*>(QStringLiteral("calibrateAction"));
         QVERIFY(startStop && calibrate);
         QCOMPARE(tray.messages.size(), 2);
-        QCOMPARE(tray.messages.at(0).texte,
-                 QStringLiteral("Vous pouvez maintenant utiliser Orvane"));
+        QCOMPARE(tray.messages.at(0).texte, OrvTest::Bulles::pret());
         const OrvTest::Message& alerte = tray.messages.at(1);
         QCOMPARE(alerte.titre, QStringLiteral("Orvane"));
         QCOMPARE(alerte.texte, messageWayland);

@@ -171,6 +171,62 @@ private slots:
         QVERIFY(!Etat::_LeftDown);
     }
 
+    // A held button is let go once no LED at all has been seen for the set time: each step is
+    // a tick with that many LEDs, that many ms after the previous one.
+    void relacheSansDel_data()
+    {
+        QTest::addColumn<int>("secondes");
+        QTest::addColumn<bool>("droit");
+        QTest::addColumn<QVector<QPoint>>("tics"); // (LEDs, ms since the previous tick)
+        QTest::addColumn<int>("relacheAu");        // the tick that releases it, -1 none
+        QTest::addRow("0 s holds it until the LEDs come back")
+            << 0 << false << QVector<QPoint>{{0, 0}, {0, 60000}, {0, 60000}} << -1;
+        QTest::addRow("3 s, not before")
+            << 3 << false << QVector<QPoint>{{0, 0}, {0, 1500}, {0, 1499}, {0, 1}, {0, 5000}} << 3;
+        QTest::addRow("the right button too")
+            << 2 << true << QVector<QPoint>{{0, 0}, {0, 1000}, {0, 1000}} << 2;
+        QTest::addRow("an LED seen starts the count again")
+            << 3 << false
+            << QVector<QPoint>{{0, 0}, {0, 2500}, {1, 100}, {0, 100}, {0, 2900}, {0, 100}} << 5;
+        QTest::addRow("one or two LEDs are not none")
+            << 1 << false << QVector<QPoint>{{1, 0}, {2, 5000}, {1, 5000}, {2, 5000}} << -1;
+    }
+
+    void relacheSansDel()
+    {
+        QFETCH(int, secondes);
+        QFETCH(bool, droit);
+        QFETCH(QVector<QPoint>, tics);
+        QFETCH(int, relacheAu);
+        Controller ctl(analyzer.get());
+        ctl.chargeRayons();
+        ctl.setRelacheSansDel(secondes, &clock);
+        points(droit ? aDistance(C, 120) : ensemble(C));
+        ctl.handle_case();
+        QVERIFY(droit ? Etat::_RightDown : Etat::_LeftDown);
+        rec->clear();
+        for (int i = 0; i < tics.size(); ++i) {
+            clock.advance(tics[i].y());
+            points(repos(cv::Point(100, 100)).mid(0, tics[i].x()));
+            ctl.handle_case();
+            const bool tenu = droit ? Etat::_RightDown : Etat::_LeftDown;
+            QCOMPARE(tenu, relacheAu < 0 || i < relacheAu);
+            if (i == relacheAu)
+                QCOMPARE(
+                    rec->journal(),
+                    QStringList({droit ? "Clique Droit [ RELACHE ]" : "Clique Gauche [ RELACHE ]",
+                                 "move 640,400", droit ? "rightUp 640,400" : "leftUp 640,400"}));
+            else if (relacheAu < 0 || i < relacheAu)
+                QCOMPARE(rec->count(), 0);
+        }
+        // The hand back at rest: nothing more to release.
+        rec->clear();
+        points(repos(C));
+        ctl.handle_case();
+        QVERIFY(!Etat::_LeftDown && !Etat::_RightDown);
+        QVERIFY(!rec->journal().contains(QStringLiteral("leftUp 640,400")) || relacheAu < 0);
+    }
+
     // The thread prints both thresholds once when it starts, then ticks until stopped.
     void lignesDesRayons()
     {

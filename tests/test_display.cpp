@@ -120,9 +120,11 @@ private slots:
     void rightClickRemovesOnlyLowestSlot();
     void rightClickOnRectangleEdge();
     void movementMark();
+    void movementFileKeepsItsMeaning_data();
+    void movementFileKeepsItsMeaning();
     void existeOnEveryRepaintOnlyWhenComplete();
     void freshDisplayPaintsOnlyEmptySlots();
-    void marksHidePictureBeneath();
+    void marksAreOutlines();
     void keyboardStaysWithWindow();
     void framesFromAnotherThread();
 };
@@ -133,8 +135,12 @@ void TestDisplay::conversionMatchesPixels_data()
     QTest::addColumn<int>("h");
     QTest::addColumn<bool>("roi");
     QTest::addColumn<Kep::Tools::TYPE_CONVERSION>("kind");
-    for (auto kind : {NORMALE, ROTATION}) {
-        const char* k = kind == NORMALE ? "normale" : "rotation";
+    const std::pair<Kep::Tools::TYPE_CONVERSION, const char*> kinds[] = {
+        {NORMALE, "normale"},
+        {ROTATION, "rotation"},
+        {Kep::Tools::MIROIR, "miroir"},
+        {Kep::Tools::MIROIR_RETOURNE, "miroir retourne"}};
+    for (const auto& [kind, k] : kinds) {
         QTest::addRow("%s 1x1", k) << 1 << 1 << false << kind;
         QTest::addRow("%s 7x5 odd", k) << 7 << 5 << false << kind;
         QTest::addRow("%s 64x48", k) << 64 << 48 << false << kind;
@@ -166,7 +172,10 @@ void TestDisplay::conversionMatchesPixels()
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const cv::Vec3b bgr = frame.at<cv::Vec3b>(y, x);
-            const QPoint at = kind == NORMALE ? QPoint(x, y) : QPoint(w - 1 - x, h - 1 - y);
+            const QPoint at = kind == NORMALE              ? QPoint(x, y)
+                              : kind == ROTATION           ? QPoint(w - 1 - x, h - 1 - y)
+                              : kind == Kep::Tools::MIROIR ? QPoint(w - 1 - x, y)
+                                                           : QPoint(x, h - 1 - y);
             QCOMPARE(plain->pixel(at), qRgb(bgr[2], bgr[1], bgr[0]));
             QCOMPARE(fast->pixel(at), qRgb(bgr[2], bgr[1], bgr[0]));
         }
@@ -211,29 +220,32 @@ void TestDisplay::framesFollowRotation()
 {
     auto d = makeDisplay<Kep::Display>(40, 30);
     const cv::Mat frame = numbered(20, 10);
-    std::unique_ptr<QImage> turned(Kep::Tools::convertionParPixel(frame, ROTATION));
-    std::unique_ptr<QImage> straight(Kep::Tools::convertionParPixel(frame, NORMALE));
+    // At first mirrored, as the pointer moves; "Rotation" turns that by a half-turn.
+    std::unique_ptr<QImage> mirrored(Kep::Tools::convertionParPixel(frame, Kep::Tools::MIROIR));
+    std::unique_ptr<QImage> turned(
+        Kep::Tools::convertionParPixel(frame, Kep::Tools::MIROIR_RETOURNE));
+    QVERIFY(*mirrored != *turned);
 
     d->updateQImage(frame);
-    QCOMPARE(*d->image, *turned);
+    QCOMPARE(*d->image, *mirrored);
     QCOMPARE(d->scaledImage->size(), QSize(40, 30));
     QCOMPARE(*d->scaledImage,
-             turned->scaled(40, 30, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+             mirrored->scaled(40, 30, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 
-    // One click: the picture held stays, the next frame comes as captured.
+    // One click: the picture held stays, the next frame comes turned.
     d->switchRotation();
-    QCOMPARE(*d->image, *turned);
+    QCOMPARE(*d->image, *mirrored);
     d->updateQImage(frame);
-    QCOMPARE(*d->image, *straight);
+    QCOMPARE(*d->image, *turned);
 
     // Two clicks between frames: as before.
     d->switchRotation();
     d->switchRotation();
     d->updateQImage(frame);
-    QCOMPARE(*d->image, *straight);
+    QCOMPARE(*d->image, *turned);
     d->switchRotation();
     d->updateQImage(frame);
-    QCOMPARE(*d->image, *turned);
+    QCOMPARE(*d->image, *mirrored);
 }
 
 void TestDisplay::pictureIsCopiedNeverTurned()
@@ -402,7 +414,7 @@ void TestDisplay::rightClickRemovesOnlyLowestSlot()
     click(d.get(), {300, 300});
     QCOMPARE(placed(d.get()), 3);
 
-    click(d.get(), {108, 108}, Qt::RightButton); // inside marks 0 and 1
+    click(d.get(), {104, 104}, Qt::RightButton); // inside marks 0 and 1
     QVERIFY(!d->rectangles[0]->existe());
     QCOMPARE(d->rectangles[0]->rectangle(), corners(0, 0, 0, 0));
     QVERIFY(d->rectangles[1]->existe());
@@ -417,7 +429,7 @@ void TestDisplay::rightClickRemovesOnlyLowestSlot()
 
     // The next click fills the lowest free slot.
     click(d.get(), {50, 60});
-    QCOMPARE(d->rectangles[0]->rectangle().center(), QPoint(52, 62));
+    QCOMPARE(d->rectangles[0]->rectangle().center(), QPoint(50, 60));
     QVERIFY(!d->rectangles[1]->existe());
 }
 
@@ -438,24 +450,84 @@ void TestDisplay::movementMark()
     auto d = makeDisplay<Kep::DisplayMouvement>();
     press(d.get(), {100, 100});
     KepRect* slot = d->rectangles[0];
-    QCOMPARE(slot->rectangle(), corners(95, 95, 110, 110));
-    QCOMPARE(slot->rectangle().size(), QSize(16, 16));
-    QCOMPARE(slot->rectangle().center(), QPoint(102, 102));
+    // Centred on the click.
+    QCOMPARE(slot->rectangle(), corners(93, 93, 107, 107));
+    QCOMPARE(slot->rectangle().center(), QPoint(100, 100));
     QVERIFY(slot->traite());
     QVERIFY(!slot->existe());
     move(d.get(), {300, 300});
-    QCOMPARE(slot->rectangle(), corners(95, 95, 110, 110));
+    QCOMPARE(slot->rectangle(), corners(93, 93, 107, 107));
     release(d.get(), {300, 300});
     QVERIFY(slot->existe());
     QVERIFY(!slot->traite());
-    QCOMPARE(slot->rectangle(), corners(95, 95, 110, 110));
+    QCOMPARE(slot->rectangle(), corners(93, 93, 107, 107));
 
     // Marks may overlap and reach past the edges.
     click(d.get(), {101, 101});
     click(d.get(), {2, 475});
     QCOMPARE(placed(d.get()), 3);
-    QCOMPARE(d->rectangles[1]->rectangle(), corners(96, 96, 111, 111));
-    QCOMPARE(d->rectangles[2]->rectangle(), corners(-3, 470, 12, 485));
+    QCOMPARE(d->rectangles[1]->rectangle(), corners(94, 94, 108, 108));
+    QCOMPARE(d->rectangles[2]->rectangle(), corners(-5, 468, 9, 482));
+}
+
+// The movement file holds the LEDs as the earlier windows wrote them: on the half-turned
+// 640 x 480 picture, 2 pixels past the click. A LED at (x, y) of a 640 x 480 frame was clicked
+// there at (639 - x, 479 - y); now it is clicked where the picture shows it, whichever way.
+void TestDisplay::movementFileKeepsItsMeaning_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QSize>("taille");
+    QTest::newRow("mirrored, 640x480") << int(Kep::Tools::MIROIR) << QSize(640, 480);
+    QTest::newRow("mirrored, turned") << int(Kep::Tools::MIROIR_RETOURNE) << QSize(640, 480);
+    QTest::newRow("half-turn, as before") << int(ROTATION) << QSize(640, 480);
+    QTest::newRow("as captured") << int(NORMALE) << QSize(640, 480);
+    QTest::newRow("mirrored, window twice as large") << int(Kep::Tools::MIROIR) << QSize(1280, 960);
+}
+
+void TestDisplay::movementFileKeepsItsMeaning()
+{
+    QFETCH(int, kind);
+    QFETCH(QSize, taille);
+    const auto k = static_cast<Kep::Tools::TYPE_CONVERSION>(kind);
+    const QPoint leds[3] = {{100, 60}, {320, 240}, {600, 430}};
+    const QPoint file[3] = {{541, 421}, {321, 241}, {41, 51}}; // (639 - x + 2, 479 - y + 2)
+    // One LED on a black frame, converted as the display does, found where the picture shows
+    // it, and marked there by a click.
+    for (int i = 0; i < 3; ++i) {
+        cv::Mat frame(480, 640, CV_8UC3, cv::Scalar::all(0));
+        frame.at<cv::Vec3b>(leds[i].y(), leds[i].x()) = cv::Vec3b(255, 255, 255);
+        std::unique_ptr<QImage> shown(Divers::convertionIplImageQImage(frame, k));
+        QPoint at(-1, -1);
+        for (int y = 0; y < 480 && at.x() < 0; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (shown->pixel(x, y) == qRgb(255, 255, 255))
+                    at = QPoint(x, y);
+        QVERIFY(at.x() >= 0);
+        const QPoint click(at.x() * taille.width() / 640, at.y() * taille.height() / 480);
+        QCOMPARE(Kep::DisplayMouvement::pointFichier(click, taille, k), file[i]);
+    }
+
+    // The same through a display's own clicks and the frame it holds, for the two ways the
+    // wizard shows frames ("Rotation" goes from one to the other).
+    if (k != Kep::Tools::MIROIR && k != Kep::Tools::MIROIR_RETOURNE)
+        return;
+    auto d = makeDisplay<Kep::DisplayMouvement>(taille.width(), taille.height());
+    QCOMPARE(d->orientation(), Kep::Tools::MIROIR);
+    if (k == Kep::Tools::MIROIR_RETOURNE)
+        d->switchRotation();
+    cv::Mat frame(480, 640, CV_8UC3, cv::Scalar::all(0));
+    for (const QPoint& p : leds)
+        frame.at<cv::Vec3b>(p.y(), p.x()) = cv::Vec3b(255, 255, 255);
+    d->updateQImage(frame);
+    QCOMPARE(d->orientationImage(), k);
+    for (int i = 0; i < 3; ++i) {
+        const QPoint on = Kep::Tools::placeDansImage(leds[i], 640, 480, k);
+        QCOMPARE(d->image->pixel(on), qRgb(255, 255, 255));
+        click(d.get(), QPoint(on.x() * taille.width() / 640, on.y() * taille.height() / 480));
+    }
+    QCOMPARE(placed(d.get()), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(d->pointFichier(i), file[i]);
 }
 
 void TestDisplay::existeOnEveryRepaintOnlyWhenComplete()
@@ -537,7 +609,8 @@ void TestDisplay::freshDisplayPaintsOnlyEmptySlots()
     }
 }
 
-void TestDisplay::marksHidePictureBeneath()
+// Marks are outlines: the LED they frame stays in sight, inside as outside.
+void TestDisplay::marksAreOutlines()
 {
     const QRgb blue = qRgb(0, 0, 255);
     const QRgb white = qRgb(255, 255, 255);
@@ -548,7 +621,11 @@ void TestDisplay::marksHidePictureBeneath()
     c.updateQImage(&picture);
     drag(&c, {40, 40}, {100, 80});
     const QImage shotC = c.grab().toImage();
-    QCOMPARE(shotC.pixel(70, 60), white);  // inside the rectangle
+    QCOMPARE(shotC.pixel(70, 60), blue);  // inside the rectangle: the picture
+    QCOMPARE(shotC.pixel(40, 60), white); // its left edge, light over dark
+    QCOMPARE(shotC.pixel(41, 60), qRgb(0, 0, 0));
+    QVERIFY(shotC.pixel(100, 60) != blue); // its right edge
+    QCOMPARE(shotC.pixel(70, 40), white);  // its top edge
     QCOMPARE(shotC.pixel(200, 200), blue); // scaled picture elsewhere
     QCOMPARE(shotC.pixel(319, 239), blue);
 
@@ -557,8 +634,10 @@ void TestDisplay::marksHidePictureBeneath()
     m.updateQImage(&picture);
     click(&m, {100, 100});
     const QImage shotM = m.grab().toImage();
-    QCOMPARE(shotM.pixel(102, 102), white); // centre of the circle
-    QCOMPARE(shotM.pixel(96, 96), blue);    // corner of its box, outside the circle
+    QCOMPARE(shotM.pixel(100, 100), white); // the cross on the click
+    QCOMPARE(shotM.pixel(104, 96), blue);   // inside the circle, off the cross
+    QCOMPARE(shotM.pixel(93, 93), blue);    // corner of its box, outside the circle
+    QVERIFY(shotM.pixel(107, 100) != blue); // on the circle
     QCOMPARE(shotM.pixel(250, 50), blue);
 }
 

@@ -15,11 +15,13 @@
 #include "AAC/EE/Events.h"
 #include "AAC/Ecran.h"
 #include "Kep/Device.h"
+#include "Orv/Parametres.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -143,6 +145,11 @@ class TestEcrans : public QObject {
     {
         AAC::ParametresSuivi p;
         p.ecran = ecran;
+        return pointeurPour(p);
+    }
+
+    QPoint pointeurPour(const AAC::ParametresSuivi& p)
+    {
         AAC::Acquisition run(p);
         OrvTest::etat3Neuf(&horloge);
         horloge.advance(AAC::Reglages::DELAI_CLIC_MS);
@@ -283,6 +290,24 @@ private slots:
         QVERIFY(g.x() >= 0 && g.x() < 1280);
         QCOMPARE(d, g + QPoint(1280, 0));
         QVERIFY(console->count(QStringLiteral("Resolution Ecran : 1280 800")) >= 2);
+    }
+
+    // The screen as the user's settings file names it, read as the tray reads it for a run; a
+    // name no screen has now is the primary one.
+    void leReglageDuFichier()
+    {
+        OrvTest::CalibrationDir dir;
+        QVERIFY(OrvTest::calibreDiodes(dir));
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+        QCoreApplication::setApplicationName(QStringLiteral("orvane"));
+        const QPoint g = pointeurPour(QStringLiteral("GAUCHE"));
+        QSettings().clear();
+        QVERIFY(Orv::Parametres::ecrit(Orv::Parametres::ECRAN, QStringLiteral("DROITE")));
+        QCOMPARE(pointeurPour(Orv::Parametres::suivi()), g + QPoint(1280, 0));
+        QVERIFY(Orv::Parametres::ecrit(Orv::Parametres::ECRAN, QStringLiteral("HDMI-9")));
+        QCOMPARE(pointeurPour(Orv::Parametres::suivi()),
+                 pointeurPour(QGuiApplication::primaryScreen()->name()));
+        QSettings().clear();
     }
 };
 

@@ -8,7 +8,10 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
+using Kep::Tools::MIROIR;
+using Kep::Tools::MIROIR_RETOURNE;
 using Kep::Tools::NORMALE;
 using Kep::Tools::ROTATION;
 
@@ -32,8 +35,12 @@ void TestExactnessConversion::sameBytesAsPixelByPixel_data()
         for (int x = 0; x < 256; ++x)
             every.at<cv::Vec3b>(y, x) =
                 cv::Vec3b(uchar(x), uchar((x * 7 + y) & 255), uchar((x * 13 + 3 * y) & 255));
-    for (auto kind : {NORMALE, ROTATION}) {
-        const char* k = kind == NORMALE ? "normale" : "rotation";
+    const std::pair<Kep::Tools::TYPE_CONVERSION, const char*> kinds[] = {
+        {NORMALE, "normale"},
+        {ROTATION, "rotation"},
+        {MIROIR, "miroir"},
+        {MIROIR_RETOURNE, "miroir retourne"}};
+    for (const auto& [kind, k] : kinds) {
         QTest::addRow("%s, noise 640x480", k) << OrvTest::noiseFrame(640, 480, 1) << kind;
         QTest::addRow("%s, glove 640x480", k) << OrvTest::ledScene(640, 480, 2).frame << kind;
         QTest::addRow("%s, every value", k) << every << kind;

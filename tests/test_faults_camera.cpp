@@ -381,7 +381,7 @@ private slots:
                 texte->toPlainText(),
                 QString::fromUtf8("Aucune webcam n'a été trouvée.\n"
                                   "Vérifiez qu'elle est bien branchée et qu'aucun autre programme "
-                                  "ne l'utilise, puis cliquez sur le bouton \"Commencer\" pour "
+                                  "ne l'utilise, puis cliquez sur le bouton « Commencer » pour "
                                   "réessayer."),
                 attente);
             // Nothing to capture: back to the choice of procedure instead.

@@ -5,6 +5,7 @@
 // the calibration window and the tracked pointer are all driven through the X server, with a
 // synthetic camera showing the glove's three LEDs.
 
+#include "support/Bulles.h"
 #include "support/Gant.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
@@ -267,9 +268,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dockedIcon(), attente);
         QVERIFY(sameIcon(tray->icon(), ":/images/icone_rouge.png"));
         QCOMPARE(tray->messages.size(), 1);
-        QCOMPARE(
-            tray->messages[0].texte,
-            QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage."));
+        QCOMPARE(tray->messages[0].texte, OrvTest::Bulles::sansCalibrage());
         QVERIFY(!tray->findChild<QAction*>("startStopAction")->isEnabled());
 
         // The calibration window, through the tray's menu.
@@ -290,7 +289,7 @@ private slots:
         QPoint centres[3];
         for (int i = 0; i < 3; ++i) {
             const QPoint led(rest.cx + spread[i].x, rest.cy + spread[i].y);
-            centres[i] = QPoint(639 - led.x(), 479 - led.y());
+            centres[i] = QPoint(639 - led.x(), led.y()); // mirrored
             boxes[i] = QRect(centres[i] - QPoint(20, 20), centres[i] + QPoint(20, 20));
         }
         camera.set(rest);
@@ -308,9 +307,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(control->text(), QStringLiteral("Enregistrer"), recherche);
         ETAPE(press(control, QStringLiteral("Enregistrer")));
         QCOMPARE(text->toPlainText(),
-                 QString::fromUtf8("Félicitation, le calibrage des couleurs a été effectué avec "
-                                   "succès.\nVous pouvez procéder au calibrage du mouvement ou "
-                                   "quitter.\n"));
+                 QString::fromUtf8("Félicitations, le calibrage des couleurs a été enregistré "
+                                   "avec succès.\nIl reste à calibrer le mouvement : choisissez "
+                                   "« Calibrage du mouvement » en bas à gauche, puis cliquez sur "
+                                   "le bouton « Retour »."));
 
         // Movement: chosen in the combo box, then the three centres.
         ETAPE(pick(etape, 1));
@@ -324,9 +324,10 @@ private slots:
         }
         ETAPE(press(control, QStringLiteral("Enregistrer")));
         QCOMPARE(text->toPlainText(),
-                 QString::fromUtf8("Félicitation, le calibrage du mouvement a été enregistré "
-                                   "avec succès.\nVous pouvez procéder au calibrage des couleurs "
-                                   "ou quitter.\n"));
+                 QString::fromUtf8("Félicitations, le calibrage du mouvement a été enregistré "
+                                   "avec succès.\nLe calibrage est terminé : fermez cette "
+                                   "fenêtre, puis choisissez « Start » dans le menu de l'icône "
+                                   "d'Orvane pour piloter le pointeur."));
 
         // Closed as a window manager closes it: the tray sees both files.
         tray->messages.clear();
@@ -334,10 +335,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), attente);
         QTRY_VERIFY_WITH_TIMEOUT(sameIcon(tray->icon(), ":/images/icone_bleue.png"), attente);
         QCOMPARE(tray->messages.size(), 1);
-        QCOMPARE(tray->messages[0].texte, QStringLiteral("Vous pouvez maintenant utiliser Orvane"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            balloonTexts().contains(QStringLiteral("Vous pouvez maintenant utiliser Orvane")),
-            attente);
+        QCOMPARE(tray->messages[0].texte, OrvTest::Bulles::pret());
+        QTRY_VERIFY_WITH_TIMEOUT(balloonTexts().contains(OrvTest::Bulles::pret()), attente);
         QAction* startStop = tray->findChild<QAction*>("startStopAction");
         QCOMPARE(startStop->text(), QStringLiteral("&Start"));
         QVERIFY(startStop->isEnabled());

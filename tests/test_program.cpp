@@ -7,6 +7,7 @@
 #include "support/XEcran.h"
 #include "support/XWindows.h"
 
+#include "AAC/Reglages.h"
 #include "Orv/Tools.h"
 
 #include <QAbstractButton>
@@ -46,6 +47,13 @@ bool drawn(const QImage& image)
         for (int x = 0; x < image.width(); x += 2)
             colours.insert(image.pixel(x, y));
     return colours.size() > 8;
+}
+
+// The program's window that stands for its icon when there is no tray, if it is shown.
+QString fenetreSansZone()
+{
+    const QList<XWindow> shown = OrvTest::programWindows(QStringLiteral("Orvane"));
+    return shown.isEmpty() ? QString() : shown.first().id;
 }
 
 // Waits until the check holds, and says whether it did. It stops at the first success (QTRY_*
@@ -161,50 +169,81 @@ private slots:
         QVERIFY(OrvTest::session()->startTray());
     }
 
-    void withoutTrayItRefusesToStart()
+    // Started before the tray host (a login's autostart racing its panel), the program waits
+    // for it, and its icon docks once the host is there; it never shows its window meanwhile.
+    void aTrayThatComesLaterDocksTheIcon()
     {
         OrvTest::session()->stopTray();
         startProgram();
-
-        QString box;
-        QVERIFY2(eventually([&] {
-                     box = QString::fromLocal8Bit(
-                               runTool("xdotool", {"search", "--name", "^Erreur$"}))
-                               .trimmed();
-                     return !box.isEmpty();
-                 }),
-                 "no window named Erreur");
-        box = box.split('\n').first();
-        // The window has its name before it is mapped.
-        QVERIFY2(eventually([&] { return viewable(box); }), "the Erreur window is not shown");
+        // Well within the wait, whatever the machine's load.
+        QTest::qWait(3000);
         QCOMPARE(program->state(), QProcess::Running);
         QCOMPARE(trayIcon().id, QString());
+        QVERIFY(OrvTest::session()->startTray());
+        QVERIFY2(eventually([&] { return !trayIcon().id.isEmpty(); }), "no tray icon");
+        QCOMPARE(fenetreSansZone(), QString());
+    }
 
-        // The same box drawn here, on the same server: the program's shows the same picture.
-        QMessageBox reference(QMessageBox::Critical, QString::fromUtf8("Erreur"),
-                              QString::fromUtf8("Impossible de détecter la zone de notification"),
-                              QMessageBox::Ok);
-        reference.setDefaultButton(QMessageBox::NoButton);
-        // Away from the program's box, which sits in the middle of the screen.
-        reference.move(0, 0);
-        reference.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&reference, attente));
-        const QString referenceId = QString::number(reference.winId());
-        const auto grab = [](const QString& id) { return screenshot(id); };
-        QImage mine;
-        QImage theirs;
-        // Both boxes may take a moment to be painted; wait until the pictures agree.
-        const bool same = eventually([&] {
-            mine = grab(referenceId);
-            theirs = grab(box);
-            return !mine.isNull() && drawn(mine) && mine == theirs;
-        });
-        QVERIFY2(same, "the program's box differs from a box with that title and text");
-        reference.hide();
+    // With no tray host at all, the window stands for the icon once the wait is over: the
+    // state's icon (red: nothing calibrated) and the menu's entries; it goes when a tray host
+    // comes, and the icon takes its place.
+    void withoutTrayTheWindowUntilOneComes()
+    {
+        OrvTest::session()->stopTray();
+        startProgram();
+        QString fenetre;
+        QVERIFY2(QTest::qWaitFor([&] { return !(fenetre = fenetreSansZone()).isEmpty(); },
+                                 AAC::Reglages::ATTENTE_ZONE_MS + attente),
+                 "no window named Orvane");
+        QCOMPARE(program->state(), QProcess::Running);
+        QCOMPARE(trayIcon().id, QString());
+        // The state's icon at the top left, then a button for each entry of the menu, each
+        // with the entry's icon: purple "&Calibrage", yellow "&Aide", red "&Quitter".
+        QImage vue;
+        QStringList couleurs;
+        QVERIFY2(eventually([&] {
+                     vue = screenshot(fenetre);
+                     if (vue.isNull() || !drawn(vue))
+                         return false;
+                     couleurs.clear();
+                     for (int y = 0; y < vue.height(); y += 2) {
+                         const QString f =
+                             dominantFamily(vue, QRect(0, y, qMin(64, vue.width()), 2));
+                         if (!f.isEmpty() && (couleurs.isEmpty() || couleurs.last() != f))
+                             couleurs << f;
+                     }
+                     return couleurs.size() >= 4;
+                 }),
+                 qPrintable(couleurs.join(' ')));
+        QCOMPARE(couleurs.first(), QStringLiteral("rouge"));
+        QVERIFY2(couleurs.join(' ').contains(QStringLiteral("mauve jaune rouge")),
+                 qPrintable(couleurs.join(' ')));
 
-        // Closing the box with its button ends the program, with 0.
-        clickOk(box, reference);
-        waitForEnd(0);
+        QVERIFY(OrvTest::session()->startTray());
+        QVERIFY2(eventually([&] { return !trayIcon().id.isEmpty(); }), "no tray icon");
+        QVERIFY2(eventually([&] { return fenetreSansZone().isEmpty(); }),
+                 "the window stays once the icon is docked");
+        QCOMPARE(program->state(), QProcess::Running);
+    }
+
+    // A start as a user's session makes it: nothing on the standard error, neither Qt's
+    // complaint about an icon shown before it has a picture nor anything else.
+    void aNormalStartWritesNoWarning()
+    {
+        writeFile(QDir(dir->path()).filePath(Fichiers::couleurs()), "200 255 0 120 0 90\n");
+        writeFile(QDir(dir->path()).filePath(Fichiers::mouvement()), "312 240 355 198 398 236\n");
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QVERIFY(QFile::setPermissions(runtime.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        startProgram({{QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}}, true);
+        QVERIFY2(eventually([&] { return !trayIcon().id.isEmpty(); }), "no tray icon");
+        // The first balloon comes once the icon is docked.
+        QVERIFY2(eventually([&] { return !OrvTest::programWindows().isEmpty(); }),
+                 "nothing of the program on screen");
+        QTest::qWait(1000);
+        QCOMPARE(program->state(), QProcess::Running);
+        QCOMPARE(QString::fromLocal8Bit(program->readAllStandardError()), QString());
     }
 
     // Started where there is no calibrage/ (a menu entry starts it in the home folder), the
@@ -347,8 +386,8 @@ private slots:
     }
 
     // SIGTERM (kill), SIGINT (Ctrl-C) and SIGHUP (the end of the session) end the program as
-    // "&Quitter" does, with 0 and one line saying which signal it was; also while the no-tray
-    // box waits for its click.
+    // "&Quitter" does, with 0 and one line saying which signal it was; also while the program
+    // waits for a tray host.
     void signalsEndItWithZero_data()
     {
         QTest::addColumn<int>("signal");
@@ -356,7 +395,7 @@ private slots:
         QTest::newRow("SIGTERM") << int(SIGTERM) << true;
         QTest::newRow("SIGINT") << int(SIGINT) << true;
         QTest::newRow("SIGHUP") << int(SIGHUP) << true;
-        QTest::newRow("SIGTERM with the no-tray box up") << int(SIGTERM) << false;
+        QTest::newRow("SIGTERM while waiting for a tray") << int(SIGTERM) << false;
     }
 
     void signalsEndItWithZero()
@@ -371,12 +410,8 @@ private slots:
         if (withTray) {
             QVERIFY2(eventually([&] { return !trayIcon().id.isEmpty(); }), "no tray icon");
         } else {
-            QVERIFY2(eventually([&] {
-                         const QString box = QString::fromLocal8Bit(
-                             runTool("xdotool", {"search", "--name", "^Erreur$"}));
-                         return !box.trimmed().isEmpty() && viewable(box.split('\n').first());
-                     }),
-                     "no Erreur box shown");
+            QTest::qWait(2000);
+            QCOMPARE(program->state(), QProcess::Running);
         }
         QCOMPARE(::kill(pid_t(program->processId()), signal), 0);
         QVERIFY2(program->waitForFinished(attente), "the program did not end");
@@ -397,36 +432,46 @@ private slots:
     void withoutADisplayOneLineAndZero_data()
     {
         QTest::addColumn<QString>("platform");
-        QTest::addColumn<bool>("display");
+        QTest::addColumn<QString>("display"); // "session": the test's own
         QTest::addColumn<QString>("session");
         QTest::addColumn<QByteArray>("line");
         const QByteArray debut = "orvane : impossible de détecter la zone de notification, ";
         QTest::newRow("no DISPLAY")
-            << QString() << false << QString()
+            << QString() << QString() << QString()
             << debut + "aucun affichage n'est disponible (DISPLAY est vide)\n";
         QTest::newRow("xcb asked, no DISPLAY")
-            << QStringLiteral("xcb") << false << QString()
+            << QStringLiteral("xcb") << QString() << QString()
             << debut + "aucun affichage n'est disponible (DISPLAY est vide)\n";
         QTest::newRow("Wayland session without a compositor")
-            << QString() << false << QStringLiteral("wayland")
+            << QString() << QString() << QStringLiteral("wayland")
             << debut + "aucun affichage n'est disponible (WAYLAND_DISPLAY et DISPLAY sont vides)\n";
-        QTest::newRow("offscreen") << QStringLiteral("offscreen") << true << QString()
-                                   << debut + "la plateforme offscreen n'affiche rien\n";
-        QTest::newRow("minimal") << QStringLiteral("minimal") << true << QString()
-                                 << debut + "la plateforme minimal n'affiche rien\n";
+        // A display left from an ended session: Qt would abort with its own words.
+        QTest::newRow("DISPLAY that does not answer")
+            << QString() << QStringLiteral(":4096") << QString()
+            << debut + "aucun affichage n'est disponible (DISPLAY (:4096) ne répond pas)\n";
+        QTest::newRow("Wayland session, DISPLAY that does not answer")
+            << QString() << QStringLiteral(":4096") << QStringLiteral("wayland")
+            << debut + "aucun affichage n'est disponible (WAYLAND_DISPLAY est vide, DISPLAY "
+                       "(:4096) ne répond pas)\n";
+        QTest::newRow("offscreen")
+            << QStringLiteral("offscreen") << QStringLiteral("session") << QString()
+            << debut + "la plateforme offscreen n'affiche rien\n";
+        QTest::newRow("minimal") << QStringLiteral("minimal") << QStringLiteral("session")
+                                 << QString() << debut + "la plateforme minimal n'affiche rien\n";
     }
 
     void withoutADisplayOneLineAndZero()
     {
         QFETCH(QString, platform);
-        QFETCH(bool, display);
+        QFETCH(QString, display);
         QFETCH(QString, session);
         QFETCH(QByteArray, line);
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
         startProgram(
             {{QStringLiteral("QT_QPA_PLATFORM"), platform},
-             {QStringLiteral("DISPLAY"), display ? qEnvironmentVariable("DISPLAY") : QString()},
+             {QStringLiteral("DISPLAY"),
+              display == QLatin1String("session") ? qEnvironmentVariable("DISPLAY") : display},
              {QStringLiteral("WAYLAND_DISPLAY"), QString()},
              {QStringLiteral("XDG_SESSION_TYPE"), session},
              {QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}},

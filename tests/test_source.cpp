@@ -291,19 +291,41 @@ private slots:
                  1);
     }
 
-    // The preview plays the clip and keeps its last frame on the display once it has ended.
+    // The preview plays the clip and keeps its last frame on the display once it has ended:
+    // mirrored at first, as the pointer moves, and upside down too after "Rotation". The frame
+    // number drawn along the clip's top edge reads only once the display's way is undone.
+    void previewPlaysTheClipToItsEnd_data()
+    {
+        QTest::addColumn<bool>("rotation");
+        QTest::addColumn<int>("defait"); // cv::flip's code that brings the frame back
+        QTest::newRow("mirrored") << false << 1;
+        QTest::newRow("mirrored, after Rotation") << true << 0;
+    }
+
     void previewPlaysTheClipToItsEnd()
     {
+        QFETCH(bool, rotation);
+        QFETCH(int, defait);
         Kep::Device::setSource(clip10);
         OrvTest::Apercu apercu(QSize(160, 120));
+        if (rotation)
+            apercu.display.switchRotation();
         apercu.webcam.changeState();
         QVERIFY2(apercu.webcam.wait(attente), "the preview did not end with the clip");
         QTRY_COMPARE_WITH_TIMEOUT(apercu.rates.size(), 9, attente);
         const QImage shown = apercu.display.copieImage();
         QVERIFY(!shown.isNull());
-        // The last frame, turned by a half-turn as the display shows it.
+        const cv::Mat tel = OrvTest::depuisImage(shown);
+        QVERIFY(OrvTest::numero(tel) != 9);
+        for (int autre : {-1, 0, 1}) {
+            if (autre == defait)
+                continue;
+            cv::Mat faux;
+            cv::flip(tel, faux, autre);
+            QVERIFY(OrvTest::numero(faux) != 9);
+        }
         cv::Mat droite;
-        cv::rotate(OrvTest::depuisImage(shown), droite, cv::ROTATE_180);
+        cv::flip(tel, droite, defait);
         QCOMPARE(OrvTest::numero(droite), 9);
     }
 };

@@ -3,6 +3,7 @@
 // The tray on a real X server with a real tray host: its icon, menu entries and balloons for
 // each set of calibration files, and every move between its states.
 
+#include "support/Bulles.h"
 #include "support/SyntheticCamera.h"
 #include "support/TestMain.h"
 #include "support/TrayObserve.h"
@@ -24,6 +25,7 @@
 #include "Orv/Tools.h"
 #include "Orv/Tray.h"
 #include "UI/UIKep.h"
+#include "UI/UIReglages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -251,7 +253,7 @@ private:
     }
 
     // The entries and the icon in one go, so a failure shows the whole state. The camera can
-    // be chosen exactly when calibration can be opened.
+    // be chosen, and the settings changed, exactly when calibration can be opened.
     static void checkState(Orv::Tray& tray, const QString& text, bool startEnabled,
                            bool calibrateEnabled, bool quitEnabled, const QString& trayIcon)
     {
@@ -259,11 +261,13 @@ private:
         QAction* calibrate = action(tray, "calibrateAction");
         QAction* quit = action(tray, "quitAction");
         QAction* webcam = webcamEntry(tray);
-        QVERIFY(startStop && calibrate && quit && webcam);
+        QAction* reglages = action(tray, "reglagesAction");
+        QVERIFY(startStop && calibrate && quit && webcam && reglages);
         QCOMPARE(startStop->text(), text);
         QCOMPARE(startStop->isEnabled(), startEnabled);
         QCOMPARE(calibrate->isEnabled(), calibrateEnabled);
         QCOMPARE(webcam->isEnabled(), calibrateEnabled);
+        QCOMPARE(reglages->isEnabled(), calibrateEnabled);
         QCOMPARE(quit->isEnabled(), quitEnabled);
         QCOMPARE(nomIcone(tray.icon()), trayIcon);
     }
@@ -348,30 +352,32 @@ private slots:
         QMenu* menu = tray.contextMenu();
         QVERIFY(menu);
         const QList<QAction*> entries = menu->actions();
-        // The four entries and the camera's submenu, then the autostart entry between "&Aide"
-        // and "&Quitter".
-        QCOMPARE(entries.size(), 10);
+        // The four entries, the camera's submenu and the settings after it, then the autostart
+        // entry between "&Aide" and "&Quitter".
+        QCOMPARE(entries.size(), 11);
         QCOMPARE(entries[0], action(tray, "startStopAction"));
         QCOMPARE(entries[2], action(tray, "calibrateAction"));
         QCOMPARE(entries[3], webcamEntry(tray));
-        QCOMPARE(entries[5], action(tray, "helpAction"));
-        QCOMPARE(entries[7], action(tray, "autostartAction"));
-        QCOMPARE(entries[9], action(tray, "quitAction"));
-        for (int i : {1, 4, 6, 8})
+        QCOMPARE(entries[4], action(tray, "reglagesAction"));
+        QCOMPARE(entries[6], action(tray, "helpAction"));
+        QCOMPARE(entries[8], action(tray, "autostartAction"));
+        QCOMPARE(entries[10], action(tray, "quitAction"));
+        for (int i : {1, 5, 7, 9})
             QVERIFY(entries[i]->isSeparator());
 
         QCOMPARE(entries[2]->text(), QStringLiteral("&Calibrage"));
         QVERIFY(entries[3]->menu() != nullptr);
         QCOMPARE(entries[3]->text(), QStringLiteral("Webcam"));
-        QCOMPARE(entries[5]->text(), QStringLiteral("&Aide"));
-        QCOMPARE(entries[7]->text(), QString::fromUtf8("Lancer à l'ouverture de session"));
-        QCOMPARE(entries[9]->text(), QStringLiteral("&Quitter"));
+        QCOMPARE(entries[4]->text(), QString::fromUtf8("&Réglages"));
+        QCOMPARE(entries[6]->text(), QStringLiteral("&Aide"));
+        QCOMPARE(entries[8]->text(), QString::fromUtf8("Lancer à l'ouverture de session"));
+        QCOMPARE(entries[10]->text(), QStringLiteral("&Quitter"));
         QCOMPARE(nomIcone(entries[0]->icon()), bleue);
         QCOMPARE(nomIcone(entries[2]->icon()), mauve);
-        QCOMPARE(nomIcone(entries[5]->icon()), jaune);
-        QCOMPARE(nomIcone(entries[9]->icon()), rouge);
-        QVERIFY(entries[7]->isCheckable());
-        QVERIFY(entries[7]->icon().isNull());
+        QCOMPARE(nomIcone(entries[6]->icon()), jaune);
+        QCOMPARE(nomIcone(entries[10]->icon()), rouge);
+        QVERIFY(entries[8]->isCheckable());
+        QVERIFY(entries[8]->icon().isNull());
         QVERIFY(tray.isVisible());
         checkState(tray, sansTexte, false, true, true, rouge);
     }
@@ -402,26 +408,62 @@ private slots:
         QVERIFY(!tip.contains(QPoint(0, 0)));
     }
 
-    // "&Aide" hands the user's guide to the desktop, which opens it in the browser.
+    void helpOpensTheGuide_data()
+    {
+        QTest::addColumn<QByteArray>("fin");
+        QTest::addColumn<bool>("ouvert");
+        QTest::newRow("opened") << QByteArray("exit 0") << true;
+        // What xdg-open says when the desktop has nothing to open the page with.
+        QTest::newRow("no method available") << QByteArray("exit 3") << false;
+        QTest::newRow("file not found") << QByteArray("exit 2") << false;
+        QTest::newRow("killed") << QByteArray("kill -9 $$") << false;
+    }
+
+    // "&Aide" hands the user's guide to the desktop through xdg-open, which opens it in the
+    // browser; when xdg-open fails, a balloon says where the guide is.
     void helpOpensTheGuide()
     {
-        OuvreUrl desktop;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "ouvre");
+        QFETCH(QByteArray, fin);
+        QFETCH(bool, ouvert);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QByteArray path = qgetenv("PATH");
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+        qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+        // A recording xdg-open: it writes the arguments it was given, then ends as asked.
+        const QString recu = bin.filePath(QStringLiteral("recu"));
+        const QString script = bin.filePath(QStringLiteral("xdg-open"));
+        writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + recu.toLocal8Bit() + ".tmp\n" +
+                              "/bin/mv " + recu.toLocal8Bit() + ".tmp " + recu.toLocal8Bit() +
+                              "\n" + fin + "\n");
+        QVERIFY(
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
         TrayObserve tray;
         tray.start();
         const int balloons = tray.messages.size();
         action(tray, "helpAction")->trigger();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-
-        QCOMPARE(desktop.urls.size(), 1);
-        const QUrl url = desktop.urls.first();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recu), attente);
+        QFile f(recu);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QUrl url(QString::fromLocal8Bit(f.readAll()).trimmed());
         QVERIFY(url.isLocalFile());
         QCOMPARE(url, QUrl::fromLocalFile(Orv::cheminGuide()));
         QCOMPARE(QFileInfo(url.toLocalFile()).fileName(), QStringLiteral("index.html"));
         QFile guide(url.toLocalFile());
         QVERIFY(guide.open(QIODevice::ReadOnly));
         QVERIFY(guide.readAll().contains("<html"));
-        QCOMPARE(tray.messages.size(), balloons);
+        if (ouvert) {
+            // Time for the end of xdg-open to come back, had it been taken as a failure.
+            QTest::qWait(1500);
+            QCOMPARE(tray.messages.size(), balloons);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(tray.messages.size(), balloons + 1, attente);
+            checkWarning(tray, QString::fromUtf8("Le guide d'utilisation n'a pas pu être ouvert : "
+                                                 "aucun navigateur n'a répondu. Vous le trouverez "
+                                                 "ici : ") +
+                                   Orv::cheminGuide());
+        }
         // The entry keeps its name and picture.
         QCOMPARE(action(tray, "helpAction")->text(), QStringLiteral("&Aide"));
         QCOMPARE(nomIcone(action(tray, "helpAction")->icon()), jaune);
@@ -450,10 +492,9 @@ private slots:
                                              "n'est peut-être pas installé en entier."));
     }
 
-    // Without a handler the desktop services of the X11 platform run xdg-open; with none on
-    // PATH the guide cannot be opened and the balloon says where it is. In this order: the
-    // platform remembers the opener once it has found one.
-    void helpThroughXdgOpen()
+    // With no xdg-open on PATH, the desktop services of the X11 platform find nothing to open
+    // the guide with, and the balloon says where it is.
+    void helpWithoutXdgOpen()
     {
         QTemporaryDir bin;
         QVERIFY(bin.isValid());
@@ -472,23 +513,6 @@ private slots:
                                              "aucun navigateur n'a répondu. Vous le trouverez "
                                              "ici : ") +
                                guide);
-
-        // A recording xdg-open: it writes the arguments it was given.
-        const QString recu = bin.filePath(QStringLiteral("recu"));
-        const QString script = bin.filePath(QStringLiteral("xdg-open"));
-        writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + recu.toLocal8Bit() + ".tmp\n" +
-                              "/bin/mv " + recu.toLocal8Bit() + ".tmp " + recu.toLocal8Bit() +
-                              "\n");
-        QVERIFY(
-            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        balloons = tray.messages.size();
-        action(tray, "helpAction")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recu), attente);
-        QFile f(recu);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromLocal8Bit(f.readAll()).trimmed(),
-                 QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded));
-        QCOMPARE(tray.messages.size(), balloons);
     }
 
     void autostartEntry_data()
@@ -565,13 +589,10 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("tooltip");
 
-        const QString ready = QString::fromUtf8("Vous pouvez maintenant utiliser Orvane");
-        const QString needMovement = QString::fromUtf8(
-            "Attention, pour pouvoir utiliser Orvane vous devez calibrer le mouvement.");
-        const QString needColour = QString::fromUtf8(
-            "Attention, pour pouvoir utiliser Orvane vous devez calibrer les couleurs.");
-        const QString needBoth =
-            QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage.");
+        const QString ready = OrvTest::Bulles::pret();
+        const QString needMovement = OrvTest::Bulles::sansMouvement();
+        const QString needColour = OrvTest::Bulles::sansCouleurs();
+        const QString needBoth = OrvTest::Bulles::sansCalibrage();
         QTest::newRow("both files")
             << true << true << false << QStringLiteral("&Start") << true << bleue << ready
             << int(QSystemTrayIcon::NoIcon) << QString::fromUtf8("Orvane — prêt");
@@ -680,8 +701,8 @@ private slots:
                        "refaire.")
             << w;
         QTest::newRow("ends past 0 and 255 that the search writes")
-            << QByteArray("-1 256 -2 257 254 255\n") << movement << bleue
-            << warning("Vous pouvez maintenant utiliser Orvane") << int(QSystemTrayIcon::NoIcon);
+            << QByteArray("-1 256 -2 257 254 255\n") << movement << bleue << OrvTest::Bulles::pret()
+            << int(QSystemTrayIcon::NoIcon);
     }
 
     void damagedFilesCountAsMissing()
@@ -707,6 +728,48 @@ private slots:
         checkState(tray, ready ? QStringLiteral("&Start") : sansTexte, ready, true, true, icon);
         QCOMPARE(tray.messages.size(), 1);
         checkBalloon(tray, message, QSystemTrayIcon::MessageIcon(kind));
+    }
+
+    // "&Réglages" opens one settings dialog; left open across a start, it says that changes
+    // wait for the next one; closed, it is gone.
+    void settingsEntryOpensTheDialog()
+    {
+        setFiles(true, true);
+        auto log = std::make_shared<CameraLog>();
+        OrvTest::CameraScope scope(cameraFactory(log));
+        TrayObserve tray;
+        tray.start();
+        QAction* reglages = action(tray, "reglagesAction");
+        QAction* startStop = action(tray, "startStopAction");
+        QVERIFY(reglages && reglages->isEnabled());
+        const auto ouverts = [] {
+            QList<UIReglages*> out;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<UIReglages*>(w); d && d->isVisible())
+                    out << d;
+            return out;
+        };
+        reglages->trigger();
+        QCOMPARE(ouverts().size(), 1);
+        QPointer<UIReglages> dialogue = ouverts().first();
+        QCOMPARE(dialogue->windowTitle(), QString::fromUtf8("Orvane — réglages"));
+        QVERIFY(!dialogue->labelSuiviEnCours->isVisible());
+        reglages->trigger();
+        QCOMPARE(ouverts(), QList<UIReglages*>{dialogue.data()});
+
+        startStop->trigger();
+        QVERIFY(!reglages->isEnabled());
+        QVERIFY(dialogue->labelSuiviEnCours->isVisible());
+        QVERIFY(dialogue->labelSuiviEnCours->text().contains(QStringLiteral("prochain Start")));
+        QTRY_VERIFY_WITH_TIMEOUT(log->reads.load() >= 3, attente);
+        startStop->trigger();
+        QVERIFY(reglages->isEnabled());
+        QVERIFY(!dialogue->labelSuiviEnCours->isVisible());
+
+        dialogue->boutons->button(QDialogButtonBox::Ok)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialogue.isNull(), attente);
+        QCOMPARE(ouverts().size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(log->releases.load(), 1, attente);
     }
 
     void startStopStart()
@@ -1029,6 +1092,47 @@ private slots:
         checkBalloon(tray, before[0].texte, before[0].icone);
     }
 
+    // A click on the start-up balloon opens the calibration window while a calibration is
+    // missing; once both are there the balloon is only news.
+    void balloonClickOpensCalibration_data()
+    {
+        QTest::addColumn<bool>("colour");
+        QTest::addColumn<bool>("movement");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("ready") << true << true << false;
+        QTest::newRow("colour only") << true << false << true;
+        QTest::newRow("movement only") << false << true << true;
+        QTest::newRow("uncalibrated") << false << false << true;
+    }
+
+    void balloonClickOpensCalibration()
+    {
+        QFETCH(bool, colour);
+        QFETCH(bool, movement);
+        QFETCH(bool, opens);
+        setFiles(colour, movement);
+        TrayObserve tray;
+        tray.start();
+        QCOMPARE(tray.messages.size(), 1);
+        emit tray.messageClicked();
+        if (!opens) {
+            QTest::qWait(200);
+            QCOMPARE(visibleWindow(), nullptr);
+            QVERIFY(action(tray, "calibrateAction")->isEnabled());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow() != nullptr, attente);
+        QPointer<UIKep> window = visibleWindow();
+        QCOMPARE(tray.toolTip(), QString::fromUtf8("Orvane — calibrage en cours"));
+        QVERIFY(!action(tray, "calibrateAction")->isEnabled());
+        // A second click while the window is open opens no other one.
+        emit tray.messageClicked();
+        QTest::qWait(200);
+        QCOMPARE(visibleWindow(), window.data());
+        QVERIFY(!window->close());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), attente);
+    }
+
     void calibrationSavesThenClose()
     {
         setFiles(false, false);
@@ -1042,8 +1146,7 @@ private slots:
         setFiles(true, true);
         window->close();
         checkState(tray, QStringLiteral("&Start"), true, true, true, bleue);
-        checkBalloon(tray, QString::fromUtf8("Vous pouvez maintenant utiliser Orvane"),
-                     QSystemTrayIcon::NoIcon);
+        checkBalloon(tray, OrvTest::Bulles::pret(), QSystemTrayIcon::NoIcon);
 
         // The closed window no longer speaks to the tray.
         setFiles(false, true);

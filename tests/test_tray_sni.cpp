@@ -8,6 +8,7 @@
 // which the real program cannot be given here: that state is checked on the test's own tray,
 // on the same bus, with a synthetic camera.
 
+#include "support/Bulles.h"
 #include "support/BusTestMain.h"
 #include "support/SniProgram.h"
 #include "support/TraySuivi.h"
@@ -24,13 +25,10 @@ using OrvTest::idOf;
 using OrvTest::menuOf;
 using OrvTest::Notification;
 
-const QString pret = QString::fromUtf8("Vous pouvez maintenant utiliser Orvane");
-const QString sansMouvement =
-    QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous devez calibrer le mouvement.");
-const QString sansCouleurs =
-    QString::fromUtf8("Attention, pour pouvoir utiliser Orvane vous devez calibrer les couleurs.");
-const QString sansCalibrage =
-    QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez procéder au calibrage.");
+const QString pret = OrvTest::Bulles::pret();
+const QString sansMouvement = OrvTest::Bulles::sansMouvement();
+const QString sansCouleurs = OrvTest::Bulles::sansCouleurs();
+const QString sansCalibrage = OrvTest::Bulles::sansCalibrage();
 
 // The calibration windows on screen: named "Calibrage" and viewable.
 QStringList calibrationWindows()
@@ -54,9 +52,10 @@ struct Etat {
     QString message;
     QString messageIcon;
     int urgency;
+    QString tooltip; // after "Orvane — "
 };
 
-// The balloon of a state, as the notification server gets it from Qt: the title as summary,
+// The balloon of a state, as the notification server gets it: the title as summary,
 // the text as body, the kind as icon name and urgency, the duration as timeout; the sender
 // names itself after its program.
 void checkBalloon(const Notification& n, const Etat& etat,
@@ -68,7 +67,8 @@ void checkBalloon(const Notification& n, const Etat& etat,
     QCOMPARE(n.appIcon, etat.messageIcon);
     QCOMPARE(n.urgency, etat.urgency);
     QCOMPARE(n.timeout, 5000);
-    QCOMPARE(n.actions, QStringList());
+    // Its default action is how a click on it reaches the program.
+    QCOMPARE(n.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Ouvrir")}));
 }
 
 } // namespace
@@ -98,13 +98,31 @@ private:
         // at low urgency.
         QTest::newRow("both files")
             << Etat{true, true,      "bleue", menuOf("_Start", true, "bleue", true, true, true),
-                    pret, QString(), 0};
-        QTest::newRow("colour only")
-            << Etat{true, false, "jaune", waiting, sansMouvement, "dialog-warning", 1};
-        QTest::newRow("movement only")
-            << Etat{false, true, "jaune", waiting, sansCouleurs, "dialog-warning", 1};
-        QTest::newRow("no file") << Etat{
-            false, false, "rouge", waiting, sansCalibrage, "dialog-information", 0};
+                    pret, QString(), 0,       QString::fromUtf8("prêt")};
+        QTest::newRow("colour only") << Etat{true,
+                                             false,
+                                             "jaune",
+                                             waiting,
+                                             sansMouvement,
+                                             "dialog-warning",
+                                             1,
+                                             "calibrage du mouvement à faire"};
+        QTest::newRow("movement only") << Etat{false,
+                                               true,
+                                               "jaune",
+                                               waiting,
+                                               sansCouleurs,
+                                               "dialog-warning",
+                                               1,
+                                               "calibrage des couleurs à faire"};
+        QTest::newRow("no file") << Etat{false,
+                                         false,
+                                         "rouge",
+                                         waiting,
+                                         sansCalibrage,
+                                         "dialog-information",
+                                         0,
+                                         "calibrage des couleurs et du mouvement à faire"};
     }
 
 private slots:
@@ -132,9 +150,11 @@ private slots:
         checkBalloon(balloons[0], etat);
         if (QTest::currentTestFailed())
             return;
-        // The tooltip's title is "Orvane", whether the balloon's title still shows there or
-        // the tray's own tooltip again.
-        QCOMPARE(item.toolTipTitle(), QStringLiteral("Orvane"));
+        // While the balloon shows, the item keeps the state's status, icon and tooltip: the
+        // balloon is the notification server's, not the item's.
+        QCOMPARE(item.status(), QStringLiteral("Active"));
+        CHECK_STATE(item, etat.icon, etat.menu);
+        QCOMPARE(item.toolTipTitle(), QString::fromUtf8("Orvane — ") + etat.tooltip);
     }
 
     void calibrationThroughTheMenu_data() { states(); }
@@ -189,6 +209,55 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !OrvTest::bus()->items().contains(name); }, attente));
     }
 
+    void aRunWithoutItsCameraSaysWhich_data()
+    {
+        QTest::addColumn<QString>("camera");
+        QTest::addColumn<QByteArray>("contenu"); // of the file, when there is one
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no camera at that index")
+            << QStringLiteral("9") << QByteArray()
+            << QString::fromUtf8(
+                   "Attention, aucune webcam n'a pu être ouverte : le suivi est arrêté.");
+        QTest::newRow("missing clip")
+            << QStringLiteral("absent.avi") << QByteArray()
+            << QString::fromUtf8(
+                   "Attention, la vidéo « absent.avi » est introuvable : le suivi est arrêté.");
+        QTest::newRow("unreadable clip")
+            << QStringLiteral("illisible.avi") << QByteArray("pas une vidéo\n")
+            << QString::fromUtf8("Attention, la vidéo « illisible.avi » n'a pas pu être lue : le "
+                                 "suivi est arrêté.");
+    }
+
+    // "&Start" with a camera that cannot be opened: the balloon says which, in the program's
+    // own words, and nothing of Qt's or OpenCV's is printed, from the start on.
+    void aRunWithoutItsCameraSaysWhich()
+    {
+        QFETCH(QString, camera);
+        QFETCH(QByteArray, contenu);
+        QFETCH(QString, message);
+        program = std::make_unique<OrvTest::SniProgram>();
+        if (!contenu.isEmpty()) {
+            QFile f(program->workingDir() + QLatin1Char('/') + camera);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contenu);
+        }
+        QVERIFY2(program->start(true, true, {QStringLiteral("--camera"), camera}),
+                 qPrintable(program->error()));
+        const OrvTest::TrayItem item = program->item();
+        CHECK_STATE(item, "bleue", menuOf("_Start", true, "bleue", true, true, true));
+        QVERIFY(program->waitForBalloons(1));
+        QVERIFY(item.click(idOf(item.menu(), QStringLiteral("_Start"))));
+        QVERIFY(program->waitForBalloons(2));
+        const Notification n = program->balloons().at(1);
+        QCOMPARE(n.body, message);
+        QCOMPARE(n.appIcon, QStringLiteral("dialog-warning"));
+        CHECK_STATE(item, "bleue", menuOf("_Start", true, "bleue", true, true, true));
+        const QString output = program->output();
+        for (const char* etranger : {"WARN", "ERROR", "VIDEOIO", "QSystemTrayIcon", "Qt"})
+            QVERIFY2(!output.contains(QLatin1String(etranger)), qPrintable(output));
+        program.reset();
+    }
+
     // The test's own tray on the same bus tracks a synthetic camera: "&Start" and "&Stop"
     // chosen through dbusmenu, the green icon while it tracks, no balloon for either.
     void trackingThroughTheMenu()
@@ -200,7 +269,10 @@ private slots:
         const QStringList ready = menuOf("_Start", true, "bleue", true, true, true);
         CHECK_STATE(item, "bleue", ready);
         QVERIFY(QTest::qWaitFor(
-            [&] { return OrvTest::bus()->notifications(item.serviceName()).size() == 1; },
+            [&] {
+                return OrvTest::bus()->notificationsOf(QCoreApplication::applicationPid()).size() ==
+                       1;
+            },
             attente));
 
         QVERIFY(item.click(idOf(item.menu(), QStringLiteral("_Start"))));
@@ -214,9 +286,11 @@ private slots:
         QVERIFY(suivi.arrete());
         QCOMPARE(suivi.cameras.detruites.load(), suivi.cameras.faites.load());
 
-        const QList<Notification> mine = OrvTest::bus()->notifications(item.serviceName());
+        const QList<Notification> mine =
+            OrvTest::bus()->notificationsOf(QCoreApplication::applicationPid());
         QCOMPARE(mine.size(), 1);
-        checkBalloon(mine[0], {true, true, "bleue", ready, pret, QString(), 0},
+        checkBalloon(mine[0],
+                     {true, true, "bleue", ready, pret, QString(), 0, QString::fromUtf8("prêt")},
                      QCoreApplication::applicationName());
     }
 };

@@ -9,6 +9,7 @@
 // events: the program tries uinput first here, and without /dev/uinput says it cannot move
 // the pointer.
 
+#include "support/Bulles.h"
 #include "support/BusTestMain.h"
 #include "support/SniProgram.h"
 #include "support/TraySuivi.h"
@@ -61,8 +62,7 @@ private slots:
         QVERIFY(program->waitForBalloons(1));
         const OrvTest::Notification balloon = program->balloons().first();
         QCOMPARE(balloon.summary, QStringLiteral("Orvane"));
-        QCOMPARE(balloon.body, QString::fromUtf8("Pour pouvoir utiliser Orvane vous devez "
-                                                 "procéder au calibrage."));
+        QCOMPARE(balloon.body, OrvTest::Bulles::sansCalibrage());
         QCOMPARE(balloon.appIcon, QStringLiteral("dialog-information"));
         QVERIFY2(!program->output().contains("Resolution Webcam"), qPrintable(program->output()));
     }
@@ -134,7 +134,7 @@ private slots:
         QVERIFY(program->waitForBalloons(2));
         QList<OrvTest::Notification> balloons = program->balloons();
         QCOMPARE(balloons.size(), 2);
-        QCOMPARE(balloons.at(0).body, QStringLiteral("Vous pouvez maintenant utiliser Orvane"));
+        QCOMPARE(balloons.at(0).body, OrvTest::Bulles::pret());
         QCOMPARE(balloons.at(1).summary, QStringLiteral("Orvane"));
         QCOMPARE(balloons.at(1).body, pourquoi);
         QCOMPARE(balloons.at(1).appIcon, QStringLiteral("dialog-warning"));

@@ -88,10 +88,10 @@ Scene sceneDuClip(int image)
     return segments[std::size(segments) - 1].fin;
 }
 
-// Where the LEDs of the resting hand appear on the wizard's displays: turned by a half-turn.
+// Where the LEDs of the resting hand appear on the wizard's displays: mirrored.
 QPoint surAffichage(const cv::Point& led)
 {
-    return QPoint(639 - led.x, 479 - led.y);
+    return QPoint(639 - led.x, led.y);
 }
 
 // The mapping, from the calibrated centres and the frame's LEDs to the pointer: each blob's
@@ -443,11 +443,14 @@ private slots:
             pointer.click(global(modele->displayMouvement, clics.last()));
         }
         ETAPE(appuie(QStringLiteral("Enregistrer"), QStringLiteral("Retour")));
-        // The marks' centres lie 2 pixels right of and below the clicks.
+        // The file the earlier, half-turned window wrote for the same LEDs: the clicks on the
+        // mirrored picture turned upside down, 2 pixels past them as its marks' centres were.
         const QVector<QPoint> centres =
             litPoints(dir.filePath(QStringLiteral("calibrage/calibrageMouvement.orv")));
-        QCOMPARE(centres, (QVector<QPoint>{clics[0] + QPoint(2, 2), clics[1] + QPoint(2, 2),
-                                           clics[2] + QPoint(2, 2)}));
+        QVector<QPoint> attendus;
+        for (const QPoint& c : clics)
+            attendus << QPoint(c.x(), 479 - c.y()) + QPoint(2, 2);
+        QCOMPARE(centres, attendus);
 
         // Closed as a window manager closes it: the tray offers "&Start".
         pointer.closeWindow(fenetre.id.toULong(nullptr, 16));

@@ -43,73 +43,87 @@ const int searchMs = 300000;
 
 namespace texte {
 const char* const accueil =
-    "Bonjour, nous allons procéder au calibrage de votre webcam.\nVeuillez prendre le temps de "
-    "bien lire les instructions.\nLe calibrage se fait en 2 étapes :\n- calibrage des couleurs "
-    ";\n- calibrage du mouvement.\nVous pouvez choisir en bas à gauche, le calibrage a effectuer. "
-    "Cependant, la première fois, vous devez faire les 2 étapes.\nCliquer sur le bouton "
-    "\"Commencer\" après avoir choisi le calibrage a effectuer.\n";
-const char* const apercuCouleurs =
-    "Vous devriez voir apparaître les images de votre webcam à l'écran. Si ce n'est pas le cas, "
-    "consultez l'aide.\nSi l'image est inversé, il vous suffit de retourner l'écran ou d'appuyer "
-    "sur le bouton \"rotation\".\nVous devez tout d'abord positionner la webcam de manière à ce "
-    "qu'elle soit face à vous.\nEnsuite, mettez le gant de contrôle puis allumer les "
-    "diodes.\nPositionner le gant et vos doigts de tel manière que la webcam affiche les 3 diodes "
-    "distinctement sur l'image.\nNe bouger plus le gant et avec votre autre main, appuyer sur le "
-    "bouton \"Capture\".";
+    "Bonjour, nous allons procéder au calibrage du gant.\nVeuillez prendre le temps de bien lire "
+    "les instructions.\nLe calibrage se fait en 2 étapes :\n- calibrage des couleurs ;\n- "
+    "calibrage du mouvement.\nVous pouvez choisir en bas à gauche le calibrage à effectuer. "
+    "Cependant, la première fois, vous devez faire les 2 étapes.\nCliquez sur le bouton « "
+    "Commencer "
+    "» après avoir choisi le calibrage à effectuer.\n";
+#define ORVANE_APERCU                                                                                 \
+    "Vous devriez voir apparaître les images de votre webcam à l'écran. Si ce n'est pas le cas, "  \
+    "consultez l'aide.\nL'image est montrée comme dans un miroir. Si elle est à l'envers, il "      \
+    "vous "                                                                                           \
+    "suffit de retourner la webcam ou d'appuyer sur le bouton « Rotation ».\nVous devez tout "      \
+    "d'abord positionner la webcam de manière à ce qu'elle soit face à vous.\nEnsuite, mettez le " \
+    "gant de contrôle puis allumez les diodes.\nPositionnez le gant et vos doigts de telle "         \
+    "manière que la webcam affiche les 3 diodes distinctement sur l'image.\n"
+#define ORVANE_CAPTURE                                                                             \
+    "Ne bougez plus le gant et, avec votre autre main, appuyez sur le bouton « Capture »."
+const char* const apercuCouleurs = ORVANE_APERCU ORVANE_CAPTURE;
 const char* const apercuMouvement =
-    "Vous devriez voir apparaître les images de votre webcam à l'écran. Si ce n'est pas le cas, "
-    "consultez l'aide.\nSi l'image est inversée, il vous suffit de retourner l'écran ou d'appuyer "
-    "sur le bouton \"rotation\".\nVous devez tout d'abord positionner la webcam de manière à ce "
-    "qu'elle soit face à vous.\nEnsuite, mettez le gant de contrôle puis allumer les "
-    "diodes.\nPositionner le gant et vos doigts de tel manière que la webcam affiche les 3 diodes "
-    "distinctement sur l'image.\nPositionner vos doigts de manière à ce que cette position "
-    "corresponde à un déplacement (doigts légèrement écartés).\nNe bouger plus le gant et avec "
-    "votre autre main, appuyer sur le bouton \"Capture\".";
+    ORVANE_APERCU "Positionnez vos doigts de manière à ce que cette position corresponde à un "
+                  "déplacement (doigts légèrement écartés).\n" ORVANE_CAPTURE;
+#undef ORVANE_APERCU
+#undef ORVANE_CAPTURE
 const char* const rectangles =
     "Vous devez entourer chacune des 3 diodes sur l'image par un rectangle.\nPour cela, cliquez "
-    "gauche, maintenez le clique et entourez la zone qui correspond à la diode.\nRelacher le "
-    "bouton de la souris pour valider. Pour annuler un rectangle, il suffit de cliquer droit "
+    "gauche, maintenez le clic et entourez la zone qui correspond à la diode.\nRelâchez le bouton "
+    "de la souris pour valider. Pour annuler un rectangle, il suffit de cliquer droit "
     "dessus.\nAttention : il est important de bien faire cette étape et d'entourer au mieux les 3 "
-    "diodes.\nUne fois cela effectué, vous pouvez choisir le type de calibrage dans le menu "
-    "déroulant.\nToutefois, il est conseillé de laisser par défaut et donc de prendre la détection "
-    "large.";
-const char* const calcul = "Calcul du seuil en cours, veuillez patienter...";
+    "diodes.\nVous pouvez ensuite choisir le type de détection dans le menu déroulant ; il est "
+    "toutefois conseillé de laisser celui par défaut, la détection large.\nUne fois les 3 diodes "
+    "entourées, cliquez sur le bouton « Calcul ».";
+const char* const calcul = "Calcul du seuil en cours, veuillez patienter…";
 const char* const seuil =
-    "A l'écran, apparaît une image en noir et blanc qui indique l'emplacement des diodes.\nCliquez "
-    "droit sur les zones que vous avez précèdemment créées pour les faire disparaître.\nIl doit y "
+    "À l'écran apparaît une image en noir et blanc qui indique l'emplacement des diodes.\nCliquez "
+    "droit sur les zones que vous avez précédemment créées pour les faire disparaître.\nIl doit y "
     "avoir des pixels blancs sous chacune de ces zones.\nSi ce n'est pas le cas, il est préférable "
-    "de recommencer la phase de calibrage.\nCliquer sur le bouton \"Enregistrer\" pour enregistrer "
-    "le calibrage.\nPour procéder au recalibrage, quitter et relancer cette fenêtre.";
+    "de recommencer le calibrage des couleurs : fermez cette fenêtre, puis rouvrez-la.\nSinon, "
+    "cliquez sur le bouton « Enregistrer » pour enregistrer le calibrage.";
 const char* const couleursEnregistre =
-    "Félicitation, le calibrage des couleurs a été effectué avec succès.\nVous pouvez procéder au "
-    "calibrage du mouvement ou quitter.\n";
+    "Félicitations, le calibrage des couleurs a été enregistré avec succès.\nIl reste à calibrer "
+    "le "
+    "mouvement : choisissez « Calibrage du mouvement » en bas à gauche, puis cliquez sur le bouton "
+    "« Retour ».";
+const char* const couleursEnregistreFini =
+    "Félicitations, le calibrage des couleurs a été enregistré avec succès.\nLe calibrage est "
+    "terminé : fermez cette fenêtre, puis choisissez « Start » dans le menu de l'icône d'Orvane "
+    "pour piloter le pointeur.";
 const char* const echec =
     "Le calibrage n'a pas pu être enregistré, consultez l'aide pour plus d'informations.\n";
 const char* const centres =
-    "Vous devez cliquer sur le centre des 3 diodes.\nPour annuler un rond, il suffit de cliquer "
-    "droit dessus.\nAttention : il est important de bien faire cette étape.\nUne fois cela "
-    "effectué, vous pouvez enregistrer.\n";
+    "Vous devez cliquer sur le centre de chacune des 3 diodes.\nPour annuler un rond, il suffit de "
+    "cliquer droit dessus.\nAttention : il est important de bien faire cette étape.\nUne fois les "
+    "3 "
+    "diodes marquées, cliquez sur le bouton « Enregistrer ».";
 const char* const mouvementEnregistre =
-    "Félicitation, le calibrage du mouvement a été enregistré avec succès.\nVous pouvez procéder "
-    "au calibrage des couleurs ou quitter.\n";
+    "Félicitations, le calibrage du mouvement a été enregistré avec succès.\nIl reste à calibrer "
+    "les couleurs : choisissez « Calibrage des couleurs » en bas à gauche, puis cliquez sur le "
+    "bouton « Retour ».";
+const char* const mouvementEnregistreFini =
+    "Félicitations, le calibrage du mouvement a été enregistré avec succès.\nLe calibrage est "
+    "terminé : fermez cette fenêtre, puis choisissez « Start » dans le menu de l'icône d'Orvane "
+    "pour piloter le pointeur.";
 } // namespace texte
 
-// Three LEDs on a dark 160 x 120 frame, placed so that the half-turn maps the set onto itself;
-// a green patch in one corner tells which way the picture is turned.
+// Three LEDs on a dark 160 x 120 frame, placed so that the half-turn maps the set onto itself
+// (the mirror and the mirror turned then show it alike); a green patch in one corner tells
+// which way the picture is shown.
 const cv::Point leds[3] = {{30, 30}, {80, 60}, {129, 89}};
 const int frameW = 160, frameH = 120;
 
 // The same LEDs in display pixels (the 640 x 480 displays show the frame four times larger,
-// turned or not, which the symmetry makes alike), and one rectangle around each.
-const QPoint ledsOnDisplay[3] = {{120, 120}, {320, 240}, {516, 356}};
+// mirrored, with a half-turn or not, which the symmetry makes alike), and one rectangle
+// around each.
+const QPoint ledsOnDisplay[3] = {{516, 120}, {320, 240}, {120, 356}};
 // The rectangles differ in size, so that the LEDs fill different shares of them.
-const QRect framing[3] = {QRect(QPoint(84, 84), QPoint(156, 156)),
+const QRect framing[3] = {QRect(QPoint(480, 84), QPoint(552, 156)),
                           QRect(QPoint(276, 196), QPoint(364, 284)),
-                          QRect(QPoint(464, 304), QPoint(568, 408))};
+                          QRect(QPoint(68, 304), QPoint(172, 408))};
 // The same rectangles in picture pixels, as the search measures them: a quarter of each
 // display coordinate and size, truncated.
-const QRect framingOnPicture[3] = {QRect(21, 21, 18, 18), QRect(69, 49, 22, 22),
-                                   QRect(116, 76, 26, 26)};
+const QRect framingOnPicture[3] = {QRect(120, 21, 18, 18), QRect(69, 49, 22, 22),
+                                   QRect(17, 76, 26, 26)};
 
 struct Camera {
     std::atomic<int> colour{0}; // 0 red LEDs, 1 blue LEDs
@@ -167,6 +181,11 @@ const Screen s21{
 const Screen s22{"Enregistrer", false, false, false, false, Shown::Mouvement, true, texte::centres};
 const Screen s23{
     "Retour", true, false, true, false, Shown::Mouvement, false, texte::mouvementEnregistre};
+// The same screens once the other calibration is there too: they say to choose « Start ».
+const Screen s15fini{
+    "Retour", true, false, true, false, Shown::Couleurs, false, texte::couleursEnregistreFini};
+const Screen s23fini{
+    "Retour", true, false, true, false, Shown::Mouvement, false, texte::mouvementEnregistreFini};
 
 // A preview screen before the first frame has come: nothing to capture yet.
 Screen sansImage(Screen s)
@@ -214,24 +233,37 @@ bool isGreen(QRgb p)
 
 // How the display shows the frames: as captured (true), or turned by a half-turn (false).
 // -1 while the picture tells neither.
-int upright(const Kep::Display* d)
+// How the display shows the camera frame it holds, from the corner the green patch is in;
+// -1 for a picture that is not a camera frame.
+int shownAs(const Kep::Display* d)
 {
     const QImage img = d->copieImage();
     if (img.size() != QSize(frameW, frameH))
         return -1;
-    const bool normal = isGreen(img.pixel(5, 5)),
-               turned = isGreen(img.pixel(frameW - 6, frameH - 6));
-    return normal == turned ? -1 : (normal ? 1 : 0);
+    const std::pair<QPoint, Kep::Tools::TYPE_CONVERSION> corners[] = {
+        {{5, 5}, Kep::Tools::NORMALE},
+        {{frameW - 6, frameH - 6}, Kep::Tools::ROTATION},
+        {{frameW - 6, 5}, Kep::Tools::MIROIR},
+        {{5, frameH - 6}, Kep::Tools::MIROIR_RETOURNE}};
+    int found = -1;
+    for (const auto& [at, kind] : corners) {
+        if (!isGreen(img.pixel(at)))
+            continue;
+        if (found >= 0)
+            return -1;
+        found = kind;
+    }
+    return found;
 }
 
 // The display holds a camera frame with LEDs of the given colour (0 red, 1 blue).
 bool showsCamera(const Kep::Display* d, int colour)
 {
     const QImage img = d->copieImage();
-    if (img.size() != QSize(frameW, frameH) ||
-        !(isGreen(img.pixel(5, 5)) || isGreen(img.pixel(frameW - 6, frameH - 6))))
+    if (img.size() != QSize(frameW, frameH) || shownAs(d) < 0)
         return false;
-    const QRgb led = img.pixel(leds[0].x, leds[0].y);
+    const QRgb led = img.pixel(Kep::Tools::placeDansImage(
+        QPoint(leds[0].x, leds[0].y), frameW, frameH, Kep::Tools::TYPE_CONVERSION(shownAs(d))));
     return colour == 0 ? qRed(led) > 150 && qBlue(led) < 100 : qBlue(led) > 150 && qRed(led) < 100;
 }
 
@@ -377,11 +409,6 @@ void toThreshold(Wizard& w)
 }
 
 // A placed movement mark, as the display records a left click.
-QPoint markCentre(const QPoint& click)
-{
-    return click + QPoint(2, 2);
-}
-
 void toCentres(Wizard& w)
 {
     w.choose(w.etape, 1);
@@ -533,6 +560,16 @@ private slots:
         const QByteArray second = fileContent(Fichiers::couleurs());
         QCOMPARE(second, line(*w.window->seuil->getIndividu()));
         QVERIFY(second != first);
+
+        // With the movement calibrated meanwhile, the end says to choose « Start ».
+        QFile mouvement(Fichiers::mouvement());
+        QVERIFY(mouvement.open(QIODevice::WriteOnly));
+        mouvement.write("100 100 200 150 300 100\n");
+        mouvement.close();
+        ETAPE(toRectangles(w));
+        ETAPE(toThreshold(w));
+        w.click(w.control);
+        ETAPE(checkScreen(w, s15fini));
     }
 
     void movementProcedure()
@@ -542,8 +579,9 @@ private slots:
         ETAPE(toCentres(w));
         w.click(w.control); // "Enregistrer"
         ETAPE(checkScreen(w, s23));
-        const QPoint centres[3] = {markCentre(ledsOnDisplay[0]), markCentre(ledsOnDisplay[1]),
-                                   markCentre(ledsOnDisplay[2])};
+        // The file the earlier window wrote for the same LEDs, clicked on its half-turned
+        // picture: at (x, 479 - y) of the mirrored one, its marks' centre 2 pixels past that.
+        const QPoint centres[3] = {{518, 361}, {322, 241}, {122, 125}};
         QCOMPARE(fileContent(Fichiers::mouvement()), line(centres));
         QCOMPARE(Orv::Tools::Divers::getPoints(Fichiers::mouvement()),
                  QVector<QPoint>({centres[0], centres[1], centres[2]}));
@@ -553,7 +591,7 @@ private slots:
         // "Retour" while the movement is still chosen: straight back to its preview; this
         // time one mark is taken back after all three were placed.
         ETAPE(toCentres(w));
-        QTest::mouseClick(w.mouvement, Qt::RightButton, {}, markCentre(ledsOnDisplay[1]));
+        QTest::mouseClick(w.mouvement, Qt::RightButton, {}, ledsOnDisplay[1]);
         QVERIFY(w.control->isEnabled());
         w.click(w.control);
         ETAPE(checkScreen(w, s23));
@@ -586,7 +624,7 @@ private slots:
         QVERIFY(w.ready());
         ETAPE(toCentres(w));
         for (int i = 0; i < 3; ++i)
-            QTest::mouseClick(w.mouvement, Qt::RightButton, {}, markCentre(ledsOnDisplay[i]));
+            QTest::mouseClick(w.mouvement, Qt::RightButton, {}, ledsOnDisplay[i]);
         for (const QPoint& p : {ledsOnDisplay[0], second, third})
             w.mark(w.mouvement, p);
         w.mouvement->repaint();
@@ -614,8 +652,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
         w.click(w.control);
         ETAPE(checkScreen(w, s23));
-        const QPoint centres[3] = {markCentre(ledsOnDisplay[0]), markCentre(ledsOnDisplay[1]),
-                                   markCentre(ledsOnDisplay[2])};
+        // As the window writes these LEDs' centres (see movementProcedure).
+        const QPoint centres[3] = {{518, 361}, {322, 241}, {122, 125}};
         QCOMPARE(fileContent(Fichiers::mouvement()), line(centres));
     }
 
@@ -623,17 +661,19 @@ private slots:
     {
         // Both procedures in one window, each "Retour" going where the combo box points, and
         // "Rotation" turning only the shown display, once per click.
+        const Kep::Tools::TYPE_CONVERSION mirrored = Kep::Tools::MIROIR;
+        const Kep::Tools::TYPE_CONVERSION turned = Kep::Tools::MIROIR_RETOURNE;
         Wizard w;
         QVERIFY(w.ready());
         w.click(w.control);
         ETAPE(checkScreen(w, sansImage(s11)));
-        QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 0, previewMs); // turned at first
+        QTRY_COMPARE_WITH_TIMEOUT(shownAs(w.couleurs), int(mirrored), previewMs); // at first
         w.click(w.rotation);
-        QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 1, previewMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shownAs(w.couleurs), int(turned), previewMs);
         w.click(w.rotation);
-        QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 0, previewMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shownAs(w.couleurs), int(mirrored), previewMs);
         w.click(w.rotation);
-        QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 1, previewMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shownAs(w.couleurs), int(turned), previewMs);
         QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
         w.click(w.control); // "Capture"
         QTRY_VERIFY_WITH_TIMEOUT(!w.previewRunning(), previewMs);
@@ -647,9 +687,9 @@ private slots:
         w.choose(w.etape, 1);
         w.click(w.control); // "Retour"
         ETAPE(checkScreen(w, sansImage(s21)));
-        QTRY_COMPARE_WITH_TIMEOUT(upright(w.mouvement), 0, previewMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shownAs(w.mouvement), int(mirrored), previewMs);
         w.click(w.rotation);
-        QTRY_COMPARE_WITH_TIMEOUT(upright(w.mouvement), 1, previewMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shownAs(w.mouvement), int(turned), previewMs);
         QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
         w.click(w.control);
         ETAPE(checkScreen(w, s22));
@@ -658,20 +698,20 @@ private slots:
             w.mark(w.mouvement, p);
         QTRY_VERIFY_WITH_TIMEOUT(w.control->isEnabled(), previewMs);
         w.click(w.control);
-        ETAPE(checkScreen(w, s23));
+        ETAPE(checkScreen(w, s23fini));
         QVERIFY(fileContent(Fichiers::couleurs()) != QByteArray("<missing>"));
         QVERIFY(fileContent(Fichiers::mouvement()) != QByteArray("<missing>"));
 
-        // Back to the colours: their display was left upright, and the click in the movement
-        // preview did not turn it.
+        // Back to the colours: their display was left turned, and the click in the movement
+        // preview did not turn it back.
         w.choose(w.etape, 0);
         w.click(w.control);
         ETAPE(checkScreen(w, sansImage(s11)));
         QTRY_COMPARE_WITH_TIMEOUT(w.camera.opens.load(), 3, previewMs);
         // The picture held so far is the black-and-white one, which reads neither way.
-        QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 1, previewMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shownAs(w.couleurs), int(turned), previewMs);
         w.click(w.rotation);
-        QTRY_COMPARE_WITH_TIMEOUT(upright(w.couleurs), 0, previewMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shownAs(w.couleurs), int(mirrored), previewMs);
     }
 
     void detectionModeAtCalculReachesTheSearch_data()
@@ -981,14 +1021,14 @@ private slots:
         };
         QTest::newRow("example") << QList<QRect>({box(307, 235, 317, 245), box(350, 193, 360, 203),
                                                   box(393, 231, 403, 241)})
-                                 << QByteArray("312 240 355 198 398 236\n");
+                                 << QByteArray("314 241 357 283 400 245\n");
         // A mark removed after all three were placed: the pixel at the origin.
         QTest::newRow("removed mark")
             << QList<QRect>({box(10, 20, 25, 35), box(0, 0, 0, 0), box(-5, -5, 10, 10)})
-            << QByteArray("17 27 0 0 2 2\n");
+            << QByteArray("19 454 0 0 4 479\n");
         QTest::newRow("odd sizes truncate")
             << QList<QRect>({box(0, 0, 3, 3), box(1, 1, 2, 4), box(5, 6, 5, 6)})
-            << QByteArray("1 1 1 2 5 6\n");
+            << QByteArray("3 480 3 479 7 475\n");
     }
 
     void movementFile()
@@ -1002,10 +1042,11 @@ private slots:
             w.mouvement->rectangles[i]->rectangle() = marks[i];
         QVERIFY(w.window->sauvegarde2());
         QCOMPARE(fileContent(Fichiers::mouvement()), content);
-        QVector<QPoint> centres;
-        for (const QRect& r : marks)
-            centres << r.center();
-        QCOMPARE(Orv::Tools::Divers::getPoints(Fichiers::mouvement()), centres);
+        const QList<QByteArray> n = content.trimmed().split(' ');
+        QVector<QPoint> points;
+        for (int i = 0; i < 3; ++i)
+            points << QPoint(n[2 * i].toInt(), n[2 * i + 1].toInt());
+        QCOMPARE(Orv::Tools::Divers::getPoints(Fichiers::mouvement()), points);
     }
 
     void writersReportFailure_data()

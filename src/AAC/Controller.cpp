@@ -10,7 +10,8 @@
 namespace AAC {
 
 Controller::Controller(AAC::Analyzer* a, const ParametresSuivi& p)
-    : QThread(nullptr), analyzer(a), parametres(p), filtre(EE::creeFiltre(p))
+    : QThread(nullptr), analyzer(a), relache(p.relacheSansDelS), parametres(p),
+      filtre(EE::creeFiltre(p))
 {
 }
 
@@ -51,9 +52,16 @@ void Controller::run()
     }
 }
 
+void Controller::setRelacheSansDel(int secondes, const EE::Clock* clock)
+{
+    relache = EE::RelacheSansDel(secondes, clock);
+}
+
 void Controller::handle_case()
 {
     const int n = analyzer->getPoints();
+    if (relache.tick(n, EE::Etat::_LeftDown || EE::Etat::_RightDown))
+        EE::Etat::relacheBoutons();
     if (n < 1 || n > 3)
         return;
     recuperePoints();

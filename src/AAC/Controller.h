@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AAC/EE/Filtre.h"
+#include "AAC/EE/Relache.h"
 #include "AAC/ParametresSuivi.h"
 #include "Kep/EtatThread.h"
 
@@ -47,6 +48,11 @@ public:
     cv::Point lisse(const cv::Point& centre);
     EE::Filtre& getFiltre() { return *filtre; }
 
+    // Seconds without any LED in view after which a held button is released (0: never), timed
+    // on `clock` (null: the system clock); the settings' relacheSansDelS until then. Set before
+    // the thread starts.
+    void setRelacheSansDel(int secondes, const AAC::EE::Clock* clock = nullptr);
+
     // The state the latest tick with one to three LEDs selected.
     AAC::EE::Etat* getEtat() const { return etat; }
 
@@ -60,6 +66,7 @@ private:
     quint64 numeroImage = 0;
     qint64 tempsImage = 0;
     AAC::Analyzer* analyzer;
+    AAC::EE::RelacheSansDel relache;
     const ParametresSuivi parametres;
     const std::unique_ptr<EE::Filtre> filtre;
     Kep::Tools::EtatThread state{Kep::Tools::ARRET};

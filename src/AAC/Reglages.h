@@ -82,6 +82,14 @@ constexpr int DUREE_BULLE_MS = 5000;
 // Tray: how long a balloon waits for the tray host to dock the icon, in ms. Some trays
 // (StatusNotifier) never tell where the icon is; their balloons are shown after this.
 constexpr int ATTENTE_BULLE_MS = 3000;
+// Start-up: how long the program waits for a tray host before it shows its window instead of
+// the icon, in ms. A session's panel may come well after its autostart programs.
+constexpr int ATTENTE_ZONE_MS = 30000;
+// No-tray window: how often it looks whether the icon can take its place, in ms.
+constexpr int SONDE_ZONE_MS = 500;
+// No-tray window: how long a host Qt cannot use must be there before the window says that a
+// new start is needed, in ms (a panel may offer its two kinds of tray a moment apart).
+constexpr int DOUBLE_HOTE_MS = 3000;
 
 } // namespace Reglages
 } // namespace AAC

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -64,6 +65,22 @@ QVector<CameraInfo> listeCameras(const QString& dev, const QString& sys)
     std::sort(out.begin(), out.end(),
               [](const CameraInfo& a, const CameraInfo& b) { return a.index < b.index; });
     return out;
+}
+
+QString cheminCanonique(const QString& chemin)
+{
+    const QString c = QFileInfo(chemin).canonicalFilePath();
+    return c.isEmpty() ? chemin : c;
+}
+
+QString cheminStable(const QString& chemin, const QString& dev)
+{
+    const QString cible = cheminCanonique(chemin);
+    const QDir parId(dev + QStringLiteral("/v4l/by-id"));
+    for (const QFileInfo& lien : parId.entryInfoList(QDir::System | QDir::Files, QDir::Name))
+        if (lien.isSymLink() && cheminCanonique(lien.absoluteFilePath()) == cible)
+            return lien.absoluteFilePath();
+    return chemin;
 }
 
 } // namespace Kep

@@ -19,4 +19,11 @@ struct CameraInfo {
 QVector<CameraInfo> listeCameras(const QString& dev = QStringLiteral("/dev"),
                                  const QString& sys = QStringLiteral("/sys/class/video4linux"));
 
+// `chemin` with its links resolved, or as it is when it names nothing.
+QString cheminCanonique(const QString& chemin);
+
+// A name of the node that stays when cameras are plugged in another order: its v4l/by-id link
+// under `dev` when it has one, else the node itself.
+QString cheminStable(const QString& chemin, const QString& dev = QStringLiteral("/dev"));
+
 } // namespace Kep

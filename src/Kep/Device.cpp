@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Kep/Device.h"
 
+#include "Kep/Controles.h"
 #include "Kep/Source.h"
 
 #include <QMutex>
@@ -69,6 +70,9 @@ bool Device::start()
         from = source();
     }
     capture = make ? make() : Source::ouvre(from);
+    // The user's settings of this camera (exposure, gain, ...) before its first frame.
+    if (!make && capture->isOpened())
+        Controles(Controles::noeud(from)).appliqueRetenus();
 
     // The first frame only tells the size; it is neither analysed nor shown.
     cv::Mat first;

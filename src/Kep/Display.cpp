@@ -17,7 +17,7 @@ using Kep::Tools::KepRect;
 // The keyboard is not grabbed: a grab routes every key of the application to this widget,
 // so the rest of the calibration window would stop taking keys, and nothing here reads them.
 Display::Display(QWidget* parent)
-    : QWidget(parent), image(nullptr), scaledImage(nullptr), rotation(Kep::Tools::ROTATION),
+    : QWidget(parent), image(nullptr), scaledImage(nullptr), rotation(Kep::Tools::MIROIR),
       taille(size())
 {
     setMouseTracking(true);
@@ -48,7 +48,7 @@ QSize Display::getTaille() const
     return taille;
 }
 
-void Display::remplace(QImage* picture)
+void Display::remplace(QImage* picture, Kep::Tools::TYPE_CONVERSION kind)
 {
     // An unusable frame leaves no picture rather than an empty one that would count as held.
     if (picture && picture->isNull()) {
@@ -64,6 +64,7 @@ void Display::remplace(QImage* picture)
         QMutexLocker lock(&mutex);
         std::swap(image, picture);
         std::swap(scaledImage, scaled);
+        rotationImage = kind;
     }
     delete picture;
     delete scaled;
@@ -76,12 +77,12 @@ void Display::updateQImage(const cv::Mat& frame)
         QMutexLocker lock(&mutex);
         kind = rotation;
     }
-    remplace(Kep::Tools::Divers::convertionIplImageQImage(frame, kind));
+    remplace(Kep::Tools::Divers::convertionIplImageQImage(frame, kind), kind);
 }
 
 void Display::updateQImage(QImage* picture)
 {
-    remplace(picture ? new QImage(picture->copy()) : nullptr);
+    remplace(picture ? new QImage(picture->copy()) : nullptr, Kep::Tools::NORMALE);
 }
 
 QImage Display::copieImage() const
@@ -95,7 +96,19 @@ QImage Display::copieImage() const
 void Display::switchRotation()
 {
     QMutexLocker lock(&mutex);
-    rotation = rotation == Kep::Tools::ROTATION ? Kep::Tools::NORMALE : Kep::Tools::ROTATION;
+    rotation = Kep::Tools::retournee(rotation);
+}
+
+Kep::Tools::TYPE_CONVERSION Display::orientation() const
+{
+    QMutexLocker lock(&mutex);
+    return rotation;
+}
+
+Kep::Tools::TYPE_CONVERSION Display::orientationImage() const
+{
+    QMutexLocker lock(&mutex);
+    return rotationImage;
 }
 
 void Display::mousePressEvent(QMouseEvent*) {}
@@ -208,13 +221,21 @@ void DisplayMarques::effaceElements()
 void DisplayMarques::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setBrush(QBrush(QColor(255, 255, 255, 255)));
     const bool picture = peintImage(painter);
     bool all = true;
-    for (KepRect* slot : rectangles) {
-        dessineMarque(painter, slot->rectangle());
-        all = all && slot->existe();
+    // Outlines only, so that the LED a mark frames stays in sight; drawn twice, dark and wide
+    // under light and thin, to be seen on a bright picture as on a dark one.
+    painter.setBrush(Qt::NoBrush);
+    for (const QPen& pen : {QPen(QColor(0, 0, 0), 3), QPen(QColor(255, 255, 255), 1)}) {
+        painter.setPen(pen);
+        for (KepRect* slot : rectangles) {
+            // A free slot is the pixel at the origin: nothing to draw.
+            if (etat(slot) != EtatMarque::Libre)
+                dessineMarque(painter, slot->rectangle());
+        }
     }
+    for (KepRect* slot : rectangles)
+        all = all && slot->existe();
     if (picture && all)
         emit existe(true);
     painter.end();

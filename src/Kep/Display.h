@@ -40,6 +40,12 @@ public:
     QImage copieImage() const;
     // The widget size the pictures are scaled to, safe to read from any thread.
     QSize getTaille() const;
+    // How the next frames are shown: mirrored at first, so that the picture moves the way
+    // the pointer does; "Rotation" adds a half-turn for a camera mounted upside down.
+    Kep::Tools::TYPE_CONVERSION orientation() const;
+    // How the camera frame held was converted (NORMALE for a finished picture); before any
+    // picture, as the next frame will be.
+    Kep::Tools::TYPE_CONVERSION orientationImage() const;
 
     QImage* image;
     QImage* scaledImage;
@@ -61,10 +67,11 @@ protected:
     bool peintImage(QPainter& painter);
 
     Kep::Tools::TYPE_CONVERSION rotation;
+    Kep::Tools::TYPE_CONVERSION rotationImage = Kep::Tools::MIROIR;
     mutable QMutex mutex;
 
 private:
-    void remplace(QImage* picture);
+    void remplace(QImage* picture, Kep::Tools::TYPE_CONVERSION kind);
     QSize tailleCourante();
 
     QSize taille;

@@ -13,6 +13,36 @@
 namespace Kep {
 namespace Tools {
 
+TYPE_CONVERSION retournee(TYPE_CONVERSION kind)
+{
+    switch (kind) {
+    case ROTATION:
+        return NORMALE;
+    case NORMALE:
+        return ROTATION;
+    case MIROIR:
+        return MIROIR_RETOURNE;
+    case MIROIR_RETOURNE:
+        break;
+    }
+    return MIROIR;
+}
+
+QPoint placeDansImage(const QPoint& p, int w, int h, TYPE_CONVERSION kind)
+{
+    switch (kind) {
+    case NORMALE:
+        return p;
+    case ROTATION:
+        return QPoint(w - 1 - p.x(), h - 1 - p.y());
+    case MIROIR:
+        return QPoint(w - 1 - p.x(), p.y());
+    case MIROIR_RETOURNE:
+        break;
+    }
+    return QPoint(p.x(), h - 1 - p.y());
+}
+
 QImage* convertionParPixel(const cv::Mat& frame, const TYPE_CONVERSION& kind)
 {
     if (frame.empty() || frame.type() != CV_8UC3)
@@ -26,10 +56,7 @@ QImage* convertionParPixel(const cv::Mat& frame, const TYPE_CONVERSION& kind)
             const uchar b = row[3 * x];
             const uchar g = row[3 * x + 1];
             const uchar r = row[3 * x + 2];
-            if (kind == NORMALE)
-                picture->setPixel(x, y, qRgb(r, g, b));
-            else
-                picture->setPixel(w - 1 - x, h - 1 - y, qRgb(r, g, b));
+            picture->setPixel(placeDansImage(QPoint(x, y), w, h, kind), qRgb(r, g, b));
         }
     }
     return picture;
@@ -73,8 +100,13 @@ QImage* Divers::convertionIplImageQImage(const cv::Mat& frame, const TYPE_CONVER
         const int alpha_to[] = {0, 3};
         cv::mixChannels(&alpha, 1, &target, 1, alpha_to, 1);
     }
-    if (kind != NORMALE)
+    // cv::flip's codes: -1 both ways, 1 left and right, 0 top and bottom.
+    if (kind == ROTATION)
         cv::flip(target, target, -1);
+    else if (kind == MIROIR)
+        cv::flip(target, target, 1);
+    else if (kind == MIROIR_RETOURNE)
+        cv::flip(target, target, 0);
 #else
     cv::Mat bgr;
     if (frame.channels() == 1)

@@ -18,8 +18,17 @@ namespace Tools {
 // Detection mode of the colour search.
 enum TYPE_HEURISTIQUE { LARGE = 0, FINE = 1 };
 
-// How a camera frame becomes a picture: turned by a half-turn, or as captured.
-enum TYPE_CONVERSION { ROTATION = 0, NORMALE = 1 };
+// How a camera frame becomes a picture: turned by a half-turn, as captured, mirrored (left
+// and right swapped, as the pointer follows the hand), or mirrored and turned by a half-turn
+// (top and bottom swapped: a camera mounted upside down).
+enum TYPE_CONVERSION { ROTATION = 0, NORMALE = 1, MIROIR = 2, MIROIR_RETOURNE = 3 };
+
+// The same conversion with a half-turn more: what "Rotation" does to the picture.
+TYPE_CONVERSION retournee(TYPE_CONVERSION kind);
+
+// Where frame pixel `p` of a w x h frame lands in the picture of that conversion; its own
+// inverse, so it also gives the frame pixel under a picture pixel.
+QPoint placeDansImage(const QPoint& p, int w, int h, TYPE_CONVERSION kind);
 
 // One candidate colour threshold: red, green and blue intervals (x lowest, y highest, both
 // inclusive), its score and how it was made (0 random, 1 elite, 2 mutation, 3 crossover).

@@ -8,6 +8,10 @@
 
 #include <iostream>
 
+#ifdef ORVANE_HAVE_X11
+#include <X11/Xlib.h>
+#endif
+
 namespace Orv {
 
 namespace {
@@ -37,16 +41,38 @@ bool waylandJoignable(const QProcessEnvironment& env)
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/wayland-0"));
 }
 
+// Qt's X11 platform ends the process when the server named does not answer (a display left
+// from an ended session, a server that refuses the connection): asked first, the same way.
+bool xRepond(const QString& affichage)
+{
+#ifdef ORVANE_HAVE_X11
+    Display* dpy = XOpenDisplay(affichage.toLocal8Bit().constData());
+    if (!dpy)
+        return false;
+    XCloseDisplay(dpy);
+    return true;
+#else
+    Q_UNUSED(affichage);
+    return true;
+#endif
+}
+
 } // namespace
 
 QString Affichage::manquant(const QProcessEnvironment& env)
 {
     QStringList vides;
+    QStringList muets;
     for (const QString& nom : candidats(env)) {
         if (nom == QLatin1String("xcb")) {
-            if (!env.value(QStringLiteral("DISPLAY")).isEmpty())
+            const QString affichage = env.value(QStringLiteral("DISPLAY"));
+            if (affichage.isEmpty())
+                vides << QStringLiteral("DISPLAY");
+            else if (xRepond(affichage))
                 return QString();
-            vides << QStringLiteral("DISPLAY");
+            else
+                muets << QCoreApplication::translate("Orv::Affichage", "DISPLAY (%1) ne répond pas")
+                             .arg(affichage);
         } else if (nom.startsWith(QLatin1String("wayland"))) {
             if (waylandJoignable(env))
                 return QString();
@@ -57,10 +83,16 @@ QString Affichage::manquant(const QProcessEnvironment& env)
         }
     }
     vides.removeDuplicates();
-    return QCoreApplication::translate("Orv::Affichage", "aucun affichage n'est disponible (%1 %2)")
-        .arg(vides.join(QCoreApplication::translate("Orv::Affichage", " et ")),
-             vides.size() > 1 ? QCoreApplication::translate("Orv::Affichage", "sont vides")
-                              : QCoreApplication::translate("Orv::Affichage", "est vide"));
+    muets.removeDuplicates();
+    QStringList raisons;
+    if (!vides.isEmpty())
+        raisons << (vides.size() > 1
+                        ? QCoreApplication::translate("Orv::Affichage", "%1 sont vides")
+                        : QCoreApplication::translate("Orv::Affichage", "%1 est vide"))
+                       .arg(vides.join(QCoreApplication::translate("Orv::Affichage", " et ")));
+    raisons << muets;
+    return QCoreApplication::translate("Orv::Affichage", "aucun affichage n'est disponible (%1)")
+        .arg(raisons.join(QStringLiteral(", ")));
 }
 
 QString Affichage::plateforme()

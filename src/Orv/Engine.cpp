@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/Engine.h"
 
+#include "AAC/Reglages.h"
 #include "Kep/Device.h"
 #include "Kep/Enregistreur.h"
+#include "Orv/Affichage.h"
+#include "Orv/AttenteZone.h"
+#include "Orv/FenetreSansZone.h"
 #include "Orv/MenuWebcam.h"
 #include "Orv/Tray.h"
 
 #include "AAC/EE/Backends.h"
 #include "AAC/EE/Etat.h"
+
+#include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace Orv {
 
@@ -21,11 +28,12 @@ Engine::Engine(const Options& options)
     Kep::Enregistreur::setFichier(options.enregistrement);
     // Before any tracking run can start its controller.
     AAC::EE::Etat::setSilencieux(options.silencieux);
-    tray = new Tray();
 }
 
 Engine::~Engine()
 {
+    delete zone;
+    delete fenetre;
     delete tray;
     // The tray's threads have ended: nothing posts any more.
     AAC::EE::libereChoix();
@@ -33,7 +41,57 @@ Engine::~Engine()
 
 void Engine::start()
 {
+    // Where nothing is shown, the tray says so at once: waiting would change nothing.
+    if (!Affichage::visible() || AttenteZone::presente()) {
+        demarreTray();
+        return;
+    }
+    zone = new AttenteZone();
+    QObject::connect(zone, &AttenteZone::apparue, zone, [this] { demarreTray(); });
+    QObject::connect(zone, &AttenteZone::expiree, zone, [this] { sansZone(); });
+    zone->attend(AAC::Reglages::ATTENTE_ZONE_MS);
+}
+
+void Engine::demarreTray()
+{
+    if (tray)
+        return;
+    tray = new Tray();
     tray->start();
+}
+
+void Engine::sansZone()
+{
+    zone->arrete();
+    demarreTray();
+    fenetre = new FenetreSansZone(tray);
+    fenetre->show();
+    // Qt docks the icon by itself once a host it can use comes; the window goes then.
+    auto* sonde = new QTimer(zone);
+    sonde->setInterval(AAC::Reglages::SONDE_ZONE_MS);
+    QObject::connect(sonde, &QTimer::timeout, zone, [this, sonde] {
+        surveilleZone();
+        if (!fenetre->isVisible())
+            sonde->stop();
+    });
+    sonde->start();
+}
+
+void Engine::surveilleZone()
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        fenetre->ferme();
+        return;
+    }
+    // A host Qt cannot reach from this process: a StatusNotifier one that came after Qt chose
+    // the XEmbed way, or any host on a platform with no tray of Qt's. The first moments are
+    // left out: a panel that offers both may show one a little before the other.
+    if (AttenteZone::presente()) {
+        if (++hoteInutilisable * AAC::Reglages::SONDE_ZONE_MS >= AAC::Reglages::DOUBLE_HOTE_MS)
+            fenetre->signaleRelance();
+    } else {
+        hoteInutilisable = 0;
+    }
 }
 
 } // namespace Orv

@@ -2,8 +2,14 @@
 #include "Orv/Guide.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 
 #if !defined(ORVANE_GUIDE_INSTALLE) || !defined(ORVANE_GUIDE_SOURCE) ||                            \
     !defined(ORVANE_GUIDE_RELATIF)
@@ -11,6 +17,11 @@
 #endif
 
 namespace Orv {
+
+namespace {
+// How long after its start an xdg-open that fails is taken as having failed to open the page.
+constexpr qint64 DELAI_OUVERTURE_MS = 20000;
+} // namespace
 
 QString cheminGuide()
 {
@@ -28,6 +39,44 @@ QString cheminGuide(const QString& dossierProgramme)
         if (QFileInfo(c).isFile())
             return QDir::cleanPath(c);
     return QString();
+}
+
+void ouvreDansLeNavigateur(const QString& chemin, QObject* contexte, std::function<void()> echec)
+{
+    const QUrl url = QUrl::fromLocalFile(chemin);
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty()) {
+        if (!QDesktopServices::openUrl(url))
+            echec();
+        return;
+    }
+    // Parentless and deleted once it has ended: a browser that xdg-open runs in the
+    // foreground stays open when the program quits.
+    auto* processus = new QProcess();
+    QElapsedTimer depuis;
+    depuis.start();
+    const QPointer<QObject> suite(contexte);
+    const auto rate = [suite, echec] {
+        if (suite)
+            echec();
+    };
+    QObject::connect(processus, &QProcess::finished, processus,
+                     [processus, depuis, rate](int code, QProcess::ExitStatus statut) {
+                         // A browser that xdg-open waited on may end much later, its own way:
+                         // that says nothing of the opening.
+                         if ((statut != QProcess::NormalExit || code != 0) &&
+                             depuis.elapsed() < DELAI_OUVERTURE_MS)
+                             rate();
+                         processus->deleteLater();
+                     });
+    QObject::connect(processus, &QProcess::errorOccurred, processus,
+                     [processus, rate](QProcess::ProcessError erreur) {
+                         if (erreur != QProcess::FailedToStart)
+                             return;
+                         rate();
+                         processus->deleteLater();
+                     });
+    processus->start(xdgOpen, {url.toString()});
 }
 
 } // namespace Orv

@@ -3,6 +3,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace Orv {
 
 // The user's guide (index.html): the installed copy beside the program (<prefix>/share/orvane/
@@ -12,5 +16,11 @@ QString cheminGuide();
 
 // The same, for a program that lives in dossierProgramme.
 QString cheminGuide(const QString& dossierProgramme);
+
+// Opens the local file chemin in the desktop's browser, and calls echec (while contexte lives)
+// when that fails. QDesktopServices says it worked as soon as xdg-open has started, even when
+// xdg-open then finds nothing to open the file with: xdg-open is run here and its exit status
+// read. Without xdg-open, QDesktopServices' other ways are used and its answer taken.
+void ouvreDansLeNavigateur(const QString& chemin, QObject* contexte, std::function<void()> echec);
 
 } // namespace Orv

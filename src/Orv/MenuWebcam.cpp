@@ -3,24 +3,13 @@
 
 #include "Kep/Device.h"
 #include "Kep/Source.h"
+#include "Orv/Parametres.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace Orv {
-
-namespace {
-const char* const cle = "webcam/source";
-
-QString canonique(const QString& chemin)
-{
-    const QString c = QFileInfo(chemin).canonicalFilePath();
-    return c.isEmpty() ? chemin : c;
-}
-} // namespace
 
 MenuWebcam::MenuWebcam(QWidget* parent, Lister l, const QString& d)
     : QMenu(tr("Webcam"), parent), lister(std::move(l)), dev(d), groupe(new QActionGroup(this))
@@ -34,7 +23,7 @@ MenuWebcam::MenuWebcam(QWidget* parent, Lister l, const QString& d)
 
 QString MenuWebcam::sourceRetenue()
 {
-    return QSettings().value(QString::fromLatin1(cle)).toString();
+    return Parametres::valeur(Parametres::SOURCE).toString();
 }
 
 QString MenuWebcam::sourceDemarrage(const QString& option)
@@ -78,24 +67,14 @@ bool MenuWebcam::estCourante(const Kep::CameraInfo& camera, const QString& coura
 {
     if (Kep::Source::genre(courante) == Kep::Source::INDEX)
         return courante.toInt() == camera.index;
-    return canonique(courante) == canonique(camera.chemin);
-}
-
-QString MenuWebcam::cheminStable(const QString& chemin) const
-{
-    const QString cible = canonique(chemin);
-    const QDir parId(dev + QStringLiteral("/v4l/by-id"));
-    for (const QFileInfo& lien : parId.entryInfoList(QDir::System | QDir::Files, QDir::Name))
-        if (lien.isSymLink() && canonique(lien.absoluteFilePath()) == cible)
-            return lien.absoluteFilePath();
-    return chemin;
+    return Kep::cheminCanonique(courante) == Kep::cheminCanonique(camera.chemin);
 }
 
 void MenuWebcam::choisit(const Kep::CameraInfo& camera)
 {
-    const QString source = cheminStable(camera.chemin);
+    const QString source = Kep::cheminStable(camera.chemin, dev);
     Kep::Device::setSource(source);
-    QSettings().setValue(QString::fromLatin1(cle), source);
+    Parametres::ecrit(Parametres::SOURCE, source);
     emit choisie(source);
 }
 

@@ -44,9 +44,6 @@ signals:
 private:
     void choisit(const Kep::CameraInfo& camera);
     bool estCourante(const Kep::CameraInfo& camera, const QString& courante) const;
-    // A name of the node that stays when cameras are plugged in another order: its v4l/by-id
-    // link when it has one, else the node itself.
-    QString cheminStable(const QString& chemin) const;
 
     Lister lister;
     QString dev;

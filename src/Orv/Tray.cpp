@@ -4,23 +4,25 @@
 #include "AAC/EE/Backends.h"
 #include "AAC/EE/Events.h"
 #include "AAC/Reglages.h"
+#include "Kep/Device.h"
+#include "Kep/Source.h"
 #include "Orv/Affichage.h"
 #include "Orv/Donnees.h"
 #include "Orv/Guide.h"
 #include "Orv/Icones.h"
 #include "Orv/MenuWebcam.h"
+#include "Orv/Parametres.h"
+#include "Orv/Notifications.h"
 #include "Orv/Tools.h"
 #include "UI/UIKep.h"
+#include "UI/UIReglages.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
-#include <QMessageBox>
-#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +94,21 @@ QString messageDefauts(EtatCalibrage couleurs, EtatCalibrage mouvement)
         .arg(quoi, faire);
 }
 
+// The balloon of a video file played as the camera that gave no first frame, naming it.
+QString messageVideo(const QString& fichier)
+{
+    const QFileInfo info(fichier);
+    if (!info.exists())
+        return QCoreApplication::translate(
+                   "Orv::Tray", "Attention, la vidéo « %1 » est introuvable : le suivi est "
+                                "arrêté.")
+            .arg(fichier);
+    return QCoreApplication::translate(
+               "Orv::Tray", "Attention, la vidéo « %1 » n'a pas pu être lue : le suivi est "
+                            "arrêté.")
+        .arg(fichier);
+}
+
 // The balloon of a run that ended by itself.
 QString messageFin(AAC::Acquisition::Fin fin, const QString& fichier)
 {
@@ -100,6 +117,8 @@ QString messageFin(AAC::Acquisition::Fin fin, const QString& fichier)
     case Acquisition::ARRET_DEMANDE:
         return QString();
     case Acquisition::WEBCAM_ABSENTE:
+        if (Kep::Source::genre(Kep::Device::getSource()) == Kep::Source::FICHIER)
+            return messageVideo(Kep::Device::getSource());
         return QCoreApplication::translate(
             "Orv::Tray", "Attention, aucune webcam n'a pu être ouverte : le suivi est "
                          "arrêté.");
@@ -146,19 +165,15 @@ void Tray::setFinForcee(FinForcee fin)
 
 Tray::Tray() : QSystemTrayIcon(nullptr)
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        // Where no one could see the box, it would wait for a click that never comes.
-        if (!Affichage::visible()) {
-            Affichage::signaleSansZone(
-                tr("la plateforme %1 n'affiche rien").arg(Affichage::plateforme()));
-            std::exit(0);
-        }
-        Affichage::signaleSansZone();
-        QMessageBox::critical(nullptr, tr("Erreur"),
-                              tr("Impossible de détecter la zone de notification"), QMessageBox::Ok,
-                              QMessageBox::NoButton);
+    // Where no one could see the tray nor the window that stands for it (FenetreSansZone).
+    if (!QSystemTrayIcon::isSystemTrayAvailable() && !Affichage::visible()) {
+        Affichage::signaleSansZone(
+            tr("la plateforme %1 n'affiche rien").arg(Affichage::plateforme()));
         std::exit(0);
     }
+    // Right after the icon: it reads the way to the tray Qt has just chosen.
+    notifications = new Notifications(this);
+    connect(notifications, &Notifications::clique, this, &QSystemTrayIcon::messageClicked);
     initVariables();
     createActions();
     createMenuIcon();
@@ -176,10 +191,11 @@ Tray::~Tray()
 
 void Tray::start()
 {
+    // The check sets the state's icon, which must be there before show().
+    terminateCalibrate();
     show();
     // Docking follows show() once; balloons sent later need not wait for it.
     attenteBulle.start();
-    terminateCalibrate();
     signaleSansBackend();
 }
 
@@ -200,7 +216,9 @@ void Tray::montreBulle()
     // Until the tray host has docked it, an XEmbed icon is an unmapped window at the
     // screen's origin, and a balloon shown then points there.
     const QRect ici = geometry();
-    const bool place = ici.isValid() && ici.topLeft() != QPoint(0, 0);
+    // A notification server places its notifications itself.
+    const bool place =
+        (ici.isValid() && ici.topLeft() != QPoint(0, 0)) || notifications->parLeBus();
     if (!place && attenteBulle.elapsed() < AAC::Reglages::ATTENTE_BULLE_MS) {
         // Nothing announces the docking: look again shortly.
         if (!sondeBulle.isActive())
@@ -212,7 +230,8 @@ void Tray::montreBulle()
     const QList<Bulle> enAttente = bulles;
     bulles.clear();
     for (const Bulle& b : enAttente)
-        showMessage(b.titre, b.message, b.icone, b.duree);
+        if (!notifications->envoie(b.titre, b.message, b.icone, b.duree))
+            showMessage(b.titre, b.message, b.icone, b.duree);
 }
 
 void Tray::initVariables()
@@ -253,6 +272,27 @@ void Tray::createActions()
     connect(quitAction, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit);
 
     createAutostartAction();
+    createReglagesAction();
+}
+
+void Tray::createReglagesAction()
+{
+    reglagesAction = new QAction(tr("&Réglages"), this);
+    reglagesAction->setObjectName(QStringLiteral("reglagesAction"));
+    connect(reglagesAction, &QAction::triggered, this, &Tray::reglages);
+}
+
+void Tray::reglages()
+{
+    if (reglagesWindow) {
+        reglagesWindow->raise();
+        reglagesWindow->activateWindow();
+        return;
+    }
+    reglagesWindow = new UIReglages();
+    reglagesWindow->setAttribute(Qt::WA_DeleteOnClose);
+    reglagesWindow->setSuiviEnCours(running);
+    reglagesWindow->show();
 }
 
 void Tray::createAutostartAction()
@@ -276,6 +316,9 @@ void Tray::createMenuIcon()
     trayMenu->addMenu(webcamMenu);
     connect(calibrateAction, &QAction::enabledChanged, webcamMenu->menuAction(),
             &QAction::setEnabled);
+    // The settings are changed when a run may start anew, as the camera is chosen.
+    trayMenu->addAction(reglagesAction);
+    connect(calibrateAction, &QAction::enabledChanged, reglagesAction, &QAction::setEnabled);
     trayMenu->addSeparator();
     trayMenu->addAction(helpAction);
     trayMenu->addSeparator();
@@ -288,6 +331,7 @@ void Tray::createMenuIcon()
     setContextMenu(trayMenu);
     setToolTip(tr("Orvane"));
     connect(this, &QSystemTrayIcon::activated, this, &Tray::iconActivated);
+    connect(this, &QSystemTrayIcon::messageClicked, this, &Tray::bulleCliquee);
 }
 
 void Tray::startstop()
@@ -328,7 +372,8 @@ void Tray::montreArret()
 
 void Tray::lance()
 {
-    acquisition = new AAC::Acquisition(AAC::ParametresSuivi{});
+    // The settings are read once, here: a change applies from the next start.
+    acquisition = new AAC::Acquisition(Parametres::suivi());
     const quint64 numero = ++numeroSuivi;
     // Both come from the capture thread, queued, in this order; the run's number tells word
     // from a run that was deleted meanwhile.
@@ -460,6 +505,7 @@ void Tray::libere()
     abandonnees.clear();
     delete calibrationWindow;
     calibrationWindow = nullptr;
+    delete reglagesWindow;
 }
 
 // Shows why the mouse events cannot be posted, if they cannot; true then.
@@ -512,12 +558,13 @@ void Tray::ouvreGuide(const QString& chemin)
                        QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(chemin)))
+    ouvreDansLeNavigateur(chemin, this, [this, titre, chemin] {
         afficheMessage(titre,
                        tr("Le guide d'utilisation n'a pas pu être ouvert : aucun "
                           "navigateur n'a répondu. Vous le trouverez ici : %1")
                            .arg(chemin),
                        QSystemTrayIcon::Warning, AAC::Reglages::DUREE_BULLE_MS);
+    });
 }
 
 void Tray::autostart(bool actif)
@@ -533,9 +580,25 @@ void Tray::autostart(bool actif)
 void Tray::montreEtat(const QString& etat)
 {
     setToolTip(tr("Orvane — %1").arg(etat));
+    // A dialog left open across a start says that its changes wait for the next one.
+    if (reglagesWindow)
+        reglagesWindow->setSuiviEnCours(running);
+    emit etatChange();
 }
 
 void Tray::iconActivated(QSystemTrayIcon::ActivationReason) {}
+
+// The balloon that says a calibration is missing is the way in for a new user: a click on any
+// balloon then opens the calibration window, as "&Calibrage" would.
+void Tray::bulleCliquee()
+{
+    // Qt's own balloon says it was clicked whatever the button; a right click, as on the icon
+    // beneath it to reach the menu, only closes it.
+    if (QGuiApplication::mouseButtons() & Qt::RightButton)
+        return;
+    if (!calibrageComplet && calibrateAction->isEnabled())
+        calibrate();
+}
 
 void Tray::terminateCalibrate()
 {
@@ -563,23 +626,28 @@ void Tray::terminateCalibrate()
         startStopAction->setText(tr("&Start"));
         setIcon(icone(QString::fromUtf8(iconeBleue)));
         startStopAction->setEnabled(true);
-        message(tr("Vous pouvez maintenant utiliser Orvane"), QSystemTrayIcon::NoIcon);
+        message(tr("Vous pouvez maintenant utiliser Orvane : choisissez « Start » dans le menu de "
+                   "l'icône."),
+                QSystemTrayIcon::NoIcon);
     } else if (couleurs || mouvement) {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
         setIcon(icone(QString::fromUtf8(iconeJaune)));
-        message(couleurs ? tr("Attention, pour pouvoir utiliser Orvane vous "
-                              "devez calibrer le mouvement.")
-                         : tr("Attention, pour pouvoir utiliser Orvane vous "
-                              "devez calibrer les couleurs."),
+        message(couleurs ? tr("Attention, pour pouvoir utiliser Orvane vous devez calibrer le "
+                              "mouvement : choisissez « Calibrage » dans le menu de l'icône.")
+                         : tr("Attention, pour pouvoir utiliser Orvane vous devez calibrer les "
+                              "couleurs : choisissez « Calibrage » dans le menu de l'icône."),
                 QSystemTrayIcon::Warning);
     } else {
         startStopAction->setText(tr("<^-_-^>"));
         startStopAction->setEnabled(false);
         setIcon(icone(QString::fromUtf8(iconeRouge)));
-        message(tr("Pour pouvoir utiliser Orvane vous devez procéder au calibrage."),
-                QSystemTrayIcon::Information);
+        message(
+            tr("Pour pouvoir utiliser Orvane, vous devez d'abord calibrer le gant : cliquez sur ce "
+               "message ou choisissez « Calibrage » dans le menu de l'icône."),
+            QSystemTrayIcon::Information);
     }
+    calibrageComplet = couleurs && mouvement;
     montreEtat(etatCalibrage(couleurs, mouvement));
     quitAction->setEnabled(true);
 }

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -13,10 +14,12 @@
 class QAction;
 class QMenu;
 class UIKep;
+class UIReglages;
 
 namespace Orv {
 
 class MenuWebcam;
+class Notifications;
 
 // The tray icon and its menu: starts and stops tracking, opens the calibration window and
 // tells whether both calibration files hold a calibration.
@@ -50,6 +53,10 @@ public:
     using FinForcee = std::function<void()>;
     static void setFinForcee(FinForcee fin);
 
+signals:
+    // The state's icon and words (the tooltip) have changed.
+    void etatChange();
+
 protected:
     // Every balloon goes through here, so that what is shown can be observed. It is shown once
     // the tray host has docked the icon (or ATTENTE_BULLE_MS have passed), so that it points
@@ -66,8 +73,10 @@ private slots:
     void calibrate();
     void help();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void bulleCliquee();
     void terminateCalibrate();
     void autostart(bool actif);
+    void reglages();
     void montreBulle();
 
 private:
@@ -83,6 +92,7 @@ private:
     void libere();
     void createAutostartAction();
     void montreEtat(const QString& etat);
+    void createReglagesAction();
     void ouvertureTropLongue(quint64 numero);
     void faitEnAttente();
     void abandonneeFinie(AAC::Acquisition* run);
@@ -93,9 +103,13 @@ private:
     QAction* helpAction;
     QAction* quitAction;
     QAction* autostartAction;
+    QAction* reglagesAction;
     QMenu* trayMenu;
     MenuWebcam* webcamMenu;
+    Notifications* notifications;
     UIKep* calibrationWindow;
+    // The settings dialog while it is open; it deletes itself when closed.
+    QPointer<UIReglages> reglagesWindow;
     bool running;
     AAC::Acquisition* acquisition;
     // Which run `acquisition` is, so that word from a run already deleted is recognised.
@@ -106,6 +120,8 @@ private:
     // Chosen while the previous run was still ending; done once it has ended.
     bool demarrageEnAttente = false;
     bool calibrageEnAttente = false;
+    // Both calibration files hold a calibration, as the last check found.
+    bool calibrageComplet = false;
 
     // The balloons waiting for the icon to be docked, shown in their order then.
     struct Bulle {

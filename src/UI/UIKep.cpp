@@ -18,85 +18,86 @@ namespace {
 
 const char* const texteAccueil = QT_TRANSLATE_NOOP(
     "UIKep",
-    "Bonjour, nous allons procéder au calibrage de votre webcam.\n"
+    "Bonjour, nous allons procéder au calibrage du gant.\n"
     "Veuillez prendre le temps de bien lire les instructions.\n"
     "Le calibrage se fait en 2 étapes :\n"
     "- calibrage des couleurs ;\n"
     "- calibrage du mouvement.\n"
-    "Vous pouvez choisir en bas à gauche, le calibrage a effectuer. Cependant, la première fois, "
+    "Vous pouvez choisir en bas à gauche le calibrage à effectuer. Cependant, la première fois, "
     "vous devez faire les 2 étapes.\n"
-    "Cliquer sur le bouton \"Commencer\" après avoir choisi le calibrage a effectuer.\n");
+    "Cliquez sur le bouton « Commencer » après avoir choisi le calibrage à effectuer.\n");
 
-const char* const texteApercuCouleurs = QT_TRANSLATE_NOOP(
+// The two previews: the same start and end, and for the movement how to hold the fingers.
+const char* const texteApercu = QT_TRANSLATE_NOOP(
     "UIKep",
     "Vous devriez voir apparaître les images de votre webcam à l'écran. Si ce n'est pas le cas, "
     "consultez l'aide.\n"
-    "Si l'image est inversé, il vous suffit de retourner l'écran ou d'appuyer sur le bouton "
-    "\"rotation\".\n"
+    "L'image est montrée comme dans un miroir. Si elle est à l'envers, il vous suffit de "
+    "retourner la webcam ou d'appuyer sur le bouton « Rotation ».\n"
     "Vous devez tout d'abord positionner la webcam de manière à ce qu'elle soit face à vous.\n"
-    "Ensuite, mettez le gant de contrôle puis allumer les diodes.\n"
-    "Positionner le gant et vos doigts de tel manière que la webcam affiche les 3 diodes "
-    "distinctement sur l'image.\n"
-    "Ne bouger plus le gant et avec votre autre main, appuyer sur le bouton \"Capture\".");
+    "Ensuite, mettez le gant de contrôle puis allumez les diodes.\n"
+    "Positionnez le gant et vos doigts de telle manière que la webcam affiche les 3 diodes "
+    "distinctement sur l'image.\n");
+const char* const texteApercuDoigts = QT_TRANSLATE_NOOP(
+    "UIKep", "Positionnez vos doigts de manière à ce que cette position corresponde à un "
+             "déplacement (doigts légèrement écartés).\n");
+const char* const texteApercuCapture = QT_TRANSLATE_NOOP(
+    "UIKep",
+    "Ne bougez plus le gant et, avec votre autre main, appuyez sur le bouton « Capture ».");
 
 const char* const texteRectangles = QT_TRANSLATE_NOOP(
     "UIKep",
     "Vous devez entourer chacune des 3 diodes sur l'image par un rectangle.\n"
-    "Pour cela, cliquez gauche, maintenez le clique et entourez la zone qui correspond à la "
+    "Pour cela, cliquez gauche, maintenez le clic et entourez la zone qui correspond à la "
     "diode.\n"
-    "Relacher le bouton de la souris pour valider. Pour annuler un rectangle, il suffit de "
+    "Relâchez le bouton de la souris pour valider. Pour annuler un rectangle, il suffit de "
     "cliquer droit dessus.\n"
     "Attention : il est important de bien faire cette étape et d'entourer au mieux les 3 "
     "diodes.\n"
-    "Une fois cela effectué, vous pouvez choisir le type de calibrage dans le menu déroulant.\n"
-    "Toutefois, il est conseillé de laisser par défaut et donc de prendre la détection large.");
+    "Vous pouvez ensuite choisir le type de détection dans le menu déroulant ; il est toutefois "
+    "conseillé de laisser celui par défaut, la détection large.\n"
+    "Une fois les 3 diodes entourées, cliquez sur le bouton « Calcul ».");
 
 const char* const texteCalcul =
-    QT_TRANSLATE_NOOP("UIKep", "Calcul du seuil en cours, veuillez patienter...");
+    QT_TRANSLATE_NOOP("UIKep", "Calcul du seuil en cours, veuillez patienter…");
 
 const char* const texteSeuil = QT_TRANSLATE_NOOP(
-    "UIKep",
-    "A l'écran, apparaît une image en noir et blanc qui indique l'emplacement des diodes.\n"
-    "Cliquez droit sur les zones que vous avez précèdemment créées pour les faire "
-    "disparaître.\n"
-    "Il doit y avoir des pixels blancs sous chacune de ces zones.\n"
-    "Si ce n'est pas le cas, il est préférable de recommencer la phase de calibrage.\n"
-    "Cliquer sur le bouton \"Enregistrer\" pour enregistrer le calibrage.\n"
-    "Pour procéder au recalibrage, quitter et relancer cette fenêtre.");
+    "UIKep", "À l'écran apparaît une image en noir et blanc qui indique l'emplacement des diodes.\n"
+             "Cliquez droit sur les zones que vous avez précédemment créées pour les faire "
+             "disparaître.\n"
+             "Il doit y avoir des pixels blancs sous chacune de ces zones.\n"
+             "Si ce n'est pas le cas, il est préférable de recommencer le calibrage des couleurs : "
+             "fermez cette fenêtre, puis rouvrez-la.\n"
+             "Sinon, cliquez sur le bouton « Enregistrer » pour enregistrer le calibrage.");
 
 const char* const texteCouleursEnregistre = QT_TRANSLATE_NOOP(
-    "UIKep", "Félicitation, le calibrage des couleurs a été effectué avec succès.\n"
-             "Vous pouvez procéder au calibrage du mouvement ou quitter.\n");
+    "UIKep", "Félicitations, le calibrage des couleurs a été enregistré avec succès.\n");
 
-const char* const texteApercuMouvement = QT_TRANSLATE_NOOP(
-    "UIKep",
-    "Vous devriez voir apparaître les images de votre webcam à l'écran. Si ce n'est pas le cas, "
-    "consultez l'aide.\n"
-    "Si l'image est inversée, il vous suffit de retourner l'écran ou d'appuyer sur le bouton "
-    "\"rotation\".\n"
-    "Vous devez tout d'abord positionner la webcam de manière à ce qu'elle soit face à vous.\n"
-    "Ensuite, mettez le gant de contrôle puis allumer les diodes.\n"
-    "Positionner le gant et vos doigts de tel manière que la webcam affiche les 3 diodes "
-    "distinctement sur l'image.\n"
-    "Positionner vos doigts de manière à ce que cette position corresponde à un déplacement "
-    "(doigts légèrement écartés).\n"
-    "Ne bouger plus le gant et avec votre autre main, appuyer sur le bouton \"Capture\".");
-
-const char* const texteCentres =
-    QT_TRANSLATE_NOOP("UIKep", "Vous devez cliquer sur le centre des 3 diodes.\n"
-                               "Pour annuler un rond, il suffit de cliquer droit dessus.\n"
-                               "Attention : il est important de bien faire cette étape.\n"
-                               "Une fois cela effectué, vous pouvez enregistrer.\n");
+const char* const texteCentres = QT_TRANSLATE_NOOP(
+    "UIKep", "Vous devez cliquer sur le centre de chacune des 3 diodes.\n"
+             "Pour annuler un rond, il suffit de cliquer droit dessus.\n"
+             "Attention : il est important de bien faire cette étape.\n"
+             "Une fois les 3 diodes marquées, cliquez sur le bouton « Enregistrer ».");
 
 const char* const texteMouvementEnregistre = QT_TRANSLATE_NOOP(
-    "UIKep", "Félicitation, le calibrage du mouvement a été enregistré avec succès.\n"
-             "Vous pouvez procéder au calibrage des couleurs ou quitter.\n");
+    "UIKep", "Félicitations, le calibrage du mouvement a été enregistré avec succès.\n");
+
+// What comes after a saved calibration: the other one when it is still to be done, else Start.
+const char* const texteResteMouvement = QT_TRANSLATE_NOOP(
+    "UIKep", "Il reste à calibrer le mouvement : choisissez « Calibrage du mouvement » en bas à "
+             "gauche, puis cliquez sur le bouton « Retour ».");
+const char* const texteResteCouleurs = QT_TRANSLATE_NOOP(
+    "UIKep", "Il reste à calibrer les couleurs : choisissez « Calibrage des couleurs » en bas à "
+             "gauche, puis cliquez sur le bouton « Retour ».");
+const char* const texteFini = QT_TRANSLATE_NOOP(
+    "UIKep", "Le calibrage est terminé : fermez cette fenêtre, puis choisissez « Start » dans le "
+             "menu de l'icône d'Orvane pour piloter le pointeur.");
 
 const char* const texteSansWebcam = QT_TRANSLATE_NOOP(
     "UIKep",
     "Aucune webcam n'a été trouvée.\n"
     "Vérifiez qu'elle est bien branchée et qu'aucun autre programme ne l'utilise, puis cliquez "
-    "sur le bouton \"Commencer\" pour réessayer.");
+    "sur le bouton « Commencer » pour réessayer.");
 
 const char* const texteEchec =
     QT_TRANSLATE_NOOP("UIKep", "Le calibrage n'a pas pu être enregistré, consultez l'aide pour "
@@ -260,7 +261,7 @@ void UIKep::sansWebcam()
 void UIKep::etape11()
 {
     apercu(displayCouleurs, displayMouvement, &UIKep::etape12);
-    emit updateText(tr(texteApercuCouleurs));
+    emit updateText(tr(texteApercu) + tr(texteApercuCapture));
 }
 
 void UIKep::etape12()
@@ -325,7 +326,9 @@ void UIKep::etape15()
     pushButton_Control->setEnabled(true);
     pushButton_Control->setText(tr("Retour"));
 
-    emit updateText(tr(sauvegarde1() ? texteCouleursEnregistre : texteEchec));
+    emit updateText(sauvegarde1()
+                        ? tr(texteCouleursEnregistre) + suite(Orv::Tools::Calibrage::MOUVEMENT)
+                        : tr(texteEchec));
 
     displayCouleurs->setEnabled(false);
     displayCouleurs->effaceElements();
@@ -334,7 +337,7 @@ void UIKep::etape15()
 void UIKep::etape21()
 {
     apercu(displayMouvement, displayCouleurs, &UIKep::etape22);
-    emit updateText(tr(texteApercuMouvement));
+    emit updateText(tr(texteApercu) + tr(texteApercuDoigts) + tr(texteApercuCapture));
 }
 
 void UIKep::etape22()
@@ -377,10 +380,22 @@ void UIKep::etape23()
     pushButton_Control->setEnabled(true);
     pushButton_Control->setText(tr("Retour"));
 
-    emit updateText(tr(sauvegarde2() ? texteMouvementEnregistre : texteEchec));
+    emit updateText(sauvegarde2()
+                        ? tr(texteMouvementEnregistre) + suite(Orv::Tools::Calibrage::COULEURS)
+                        : tr(texteEchec));
 
     displayMouvement->setEnabled(false);
     displayMouvement->effaceElements();
+}
+
+QString UIKep::suite(Orv::Tools::Calibrage autre) const
+{
+    const bool couleurs = autre == Orv::Tools::Calibrage::COULEURS;
+    const QString chemin =
+        couleurs ? Orv::Tools::Fichiers::couleurs() : Orv::Tools::Fichiers::mouvement();
+    if (Orv::Tools::Divers::verifiePoints(chemin, autre) == Orv::Tools::EtatCalibrage::VALIDE)
+        return tr(texteFini);
+    return tr(couleurs ? texteResteCouleurs : texteResteMouvement);
 }
 
 bool UIKep::sauvegarde1()
@@ -394,7 +409,7 @@ bool UIKep::sauvegarde2()
 {
     QPoint paires[3];
     for (int i = 0; i < 3; ++i)
-        paires[i] = displayMouvement->rectangles[i]->rectangle().center();
+        paires[i] = displayMouvement->pointFichier(i);
     return ecrireCalibrage(Orv::Tools::Fichiers::mouvement(), paires);
 }
 

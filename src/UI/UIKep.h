@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Orv/Tools.h"
 #include "ui_UIKep.h"
 
 #include <QString>
@@ -61,6 +62,9 @@ private:
     void suivant(void (UIKep::*etape)());
     // The live preview screen shared by both procedures.
     void apercu(Kep::Display* shown, Kep::Display* hidden, void (UIKep::*capture)());
+    // After a saved calibration, what to do next: the other calibration while its file does
+    // not hold one, else « Start ».
+    QString suite(Orv::Tools::Calibrage autre) const;
 
     // On a preview screen, until "Capture" is clicked: "Capture" is offered once a frame has
     // come, and a preview that ends without one says that no webcam was found.

@@ -75,6 +75,29 @@
     </message>
 </context>
 <context>
+    <name>Kep::Controles</name>
+    <message>
+        <source>réglage inactif (un mode automatique le commande) ou en lecture seule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>la webcam est occupée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>valeur refusée par le pilote</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>la webcam a été débranchée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>webcam fermée</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Kep::Enregistreur</name>
     <message>
         <source>Attention, la vidéo ne peut pas être enregistrée dans le fichier « %1 ». Le suivi continue sans enregistrement.</source>
@@ -84,23 +107,27 @@
 <context>
     <name>Orv::Affichage</name>
     <message>
-        <source>aucun affichage n&apos;est disponible (%1 %2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source> et </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>sont vides</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>est vide</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>orvane : impossible de détecter la zone de notification</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DISPLAY (%1) ne répond pas</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 sont vides</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 est vide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aucun affichage n&apos;est disponible (%1)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -144,6 +171,21 @@
     </message>
 </context>
 <context>
+    <name>Orv::FenetreSansZone</name>
+    <message>
+        <source>Aucune zone de notification n&apos;a été trouvée : Orvane s&apos;affiche dans cette fenêtre, qui se fermera d&apos;elle-même quand l&apos;icône pourra prendre sa place.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sous GNOME, installez l&apos;extension AppIndicator (paquet Debian « gnome-shell-extension-appindicator ») puis activez-la : l&apos;icône d&apos;Orvane apparaîtra dans la barre du haut.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Une zone de notification est apparue : quittez Orvane et relancez-le pour y retrouver son icône.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Orv::MenuWebcam</name>
     <message>
         <source>Webcam</source>
@@ -151,6 +193,13 @@
     </message>
     <message>
         <source>Aucune webcam détectée</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Orv::Notifications</name>
+    <message>
+        <source>Ouvrir</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -243,6 +292,37 @@ Les événements de la souris :
   l&apos;accès à /dev/uinput, que la règle udev installée avec Orvane donne à
   l&apos;utilisateur de la session.
 </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Orv::Parametres</name>
+    <message>
+        <source>Webcam</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sensibilité (part de l&apos;image qui couvre l&apos;écran)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lissage du pointeur</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réactivité du lissage adaptatif</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Écran piloté</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Délai avant un glisser</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Relâcher le bouton sans DEL visible après</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -345,14 +425,6 @@ Les événements de la souris :
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Erreur</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Impossible de détecter la zone de notification</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>&lt;^-_-^&gt;</source>
         <translation type="unfinished"></translation>
     </message>
@@ -405,19 +477,31 @@ Les événements de la souris :
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Vous pouvez maintenant utiliser Orvane</source>
+        <source>&amp;Réglages</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Attention, pour pouvoir utiliser Orvane vous devez calibrer le mouvement.</source>
+        <source>Attention, la vidéo « %1 » est introuvable : le suivi est arrêté.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Attention, pour pouvoir utiliser Orvane vous devez calibrer les couleurs.</source>
+        <source>Attention, la vidéo « %1 » n&apos;a pas pu être lue : le suivi est arrêté.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Pour pouvoir utiliser Orvane vous devez procéder au calibrage.</source>
+        <source>Vous pouvez maintenant utiliser Orvane : choisissez « Start » dans le menu de l&apos;icône.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attention, pour pouvoir utiliser Orvane vous devez calibrer le mouvement : choisissez « Calibrage » dans le menu de l&apos;icône.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attention, pour pouvoir utiliser Orvane vous devez calibrer les couleurs : choisissez « Calibrage » dans le menu de l&apos;icône.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pour pouvoir utiliser Orvane, vous devez d&apos;abord calibrer le gant : cliquez sur ce message ou choisissez « Calibrage » dans le menu de l&apos;icône.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -437,83 +521,6 @@ Les événements de la souris :
     </message>
     <message>
         <source>FPS</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Bonjour, nous allons procéder au calibrage de votre webcam.
-Veuillez prendre le temps de bien lire les instructions.
-Le calibrage se fait en 2 étapes :
-- calibrage des couleurs ;
-- calibrage du mouvement.
-Vous pouvez choisir en bas à gauche, le calibrage a effectuer. Cependant, la première fois, vous devez faire les 2 étapes.
-Cliquer sur le bouton &quot;Commencer&quot; après avoir choisi le calibrage a effectuer.
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Vous devriez voir apparaître les images de votre webcam à l&apos;écran. Si ce n&apos;est pas le cas, consultez l&apos;aide.
-Si l&apos;image est inversé, il vous suffit de retourner l&apos;écran ou d&apos;appuyer sur le bouton &quot;rotation&quot;.
-Vous devez tout d&apos;abord positionner la webcam de manière à ce qu&apos;elle soit face à vous.
-Ensuite, mettez le gant de contrôle puis allumer les diodes.
-Positionner le gant et vos doigts de tel manière que la webcam affiche les 3 diodes distinctement sur l&apos;image.
-Ne bouger plus le gant et avec votre autre main, appuyer sur le bouton &quot;Capture&quot;.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Vous devez entourer chacune des 3 diodes sur l&apos;image par un rectangle.
-Pour cela, cliquez gauche, maintenez le clique et entourez la zone qui correspond à la diode.
-Relacher le bouton de la souris pour valider. Pour annuler un rectangle, il suffit de cliquer droit dessus.
-Attention : il est important de bien faire cette étape et d&apos;entourer au mieux les 3 diodes.
-Une fois cela effectué, vous pouvez choisir le type de calibrage dans le menu déroulant.
-Toutefois, il est conseillé de laisser par défaut et donc de prendre la détection large.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Calcul du seuil en cours, veuillez patienter...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A l&apos;écran, apparaît une image en noir et blanc qui indique l&apos;emplacement des diodes.
-Cliquez droit sur les zones que vous avez précèdemment créées pour les faire disparaître.
-Il doit y avoir des pixels blancs sous chacune de ces zones.
-Si ce n&apos;est pas le cas, il est préférable de recommencer la phase de calibrage.
-Cliquer sur le bouton &quot;Enregistrer&quot; pour enregistrer le calibrage.
-Pour procéder au recalibrage, quitter et relancer cette fenêtre.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Félicitation, le calibrage des couleurs a été effectué avec succès.
-Vous pouvez procéder au calibrage du mouvement ou quitter.
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Vous devriez voir apparaître les images de votre webcam à l&apos;écran. Si ce n&apos;est pas le cas, consultez l&apos;aide.
-Si l&apos;image est inversée, il vous suffit de retourner l&apos;écran ou d&apos;appuyer sur le bouton &quot;rotation&quot;.
-Vous devez tout d&apos;abord positionner la webcam de manière à ce qu&apos;elle soit face à vous.
-Ensuite, mettez le gant de contrôle puis allumer les diodes.
-Positionner le gant et vos doigts de tel manière que la webcam affiche les 3 diodes distinctement sur l&apos;image.
-Positionner vos doigts de manière à ce que cette position corresponde à un déplacement (doigts légèrement écartés).
-Ne bouger plus le gant et avec votre autre main, appuyer sur le bouton &quot;Capture&quot;.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Vous devez cliquer sur le centre des 3 diodes.
-Pour annuler un rond, il suffit de cliquer droit dessus.
-Attention : il est important de bien faire cette étape.
-Une fois cela effectué, vous pouvez enregistrer.
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Félicitation, le calibrage du mouvement a été enregistré avec succès.
-Vous pouvez procéder au calibrage des couleurs ou quitter.
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Aucune webcam n&apos;a été trouvée.
-Vérifiez qu&apos;elle est bien branchée et qu&apos;aucun autre programme ne l&apos;utilise, puis cliquez sur le bouton &quot;Commencer&quot; pour réessayer.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -566,6 +573,189 @@ Vérifiez qu&apos;elle est bien branchée et qu&apos;aucun autre programme ne l&
 Cliquez à nouveau sur le centre de chacune des 3 diodes, puis enregistrez.
 Si les diodes se touchent sur l&apos;image, choisissez à nouveau le calibrage du mouvement et écartez légèrement les doigts.
 </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bonjour, nous allons procéder au calibrage du gant.
+Veuillez prendre le temps de bien lire les instructions.
+Le calibrage se fait en 2 étapes :
+- calibrage des couleurs ;
+- calibrage du mouvement.
+Vous pouvez choisir en bas à gauche le calibrage à effectuer. Cependant, la première fois, vous devez faire les 2 étapes.
+Cliquez sur le bouton « Commencer » après avoir choisi le calibrage à effectuer.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vous devriez voir apparaître les images de votre webcam à l&apos;écran. Si ce n&apos;est pas le cas, consultez l&apos;aide.
+L&apos;image est montrée comme dans un miroir. Si elle est à l&apos;envers, il vous suffit de retourner la webcam ou d&apos;appuyer sur le bouton « Rotation ».
+Vous devez tout d&apos;abord positionner la webcam de manière à ce qu&apos;elle soit face à vous.
+Ensuite, mettez le gant de contrôle puis allumez les diodes.
+Positionnez le gant et vos doigts de telle manière que la webcam affiche les 3 diodes distinctement sur l&apos;image.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Positionnez vos doigts de manière à ce que cette position corresponde à un déplacement (doigts légèrement écartés).
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ne bougez plus le gant et, avec votre autre main, appuyez sur le bouton « Capture ».</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vous devez entourer chacune des 3 diodes sur l&apos;image par un rectangle.
+Pour cela, cliquez gauche, maintenez le clic et entourez la zone qui correspond à la diode.
+Relâchez le bouton de la souris pour valider. Pour annuler un rectangle, il suffit de cliquer droit dessus.
+Attention : il est important de bien faire cette étape et d&apos;entourer au mieux les 3 diodes.
+Vous pouvez ensuite choisir le type de détection dans le menu déroulant ; il est toutefois conseillé de laisser celui par défaut, la détection large.
+Une fois les 3 diodes entourées, cliquez sur le bouton « Calcul ».</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Calcul du seuil en cours, veuillez patienter…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>À l&apos;écran apparaît une image en noir et blanc qui indique l&apos;emplacement des diodes.
+Cliquez droit sur les zones que vous avez précédemment créées pour les faire disparaître.
+Il doit y avoir des pixels blancs sous chacune de ces zones.
+Si ce n&apos;est pas le cas, il est préférable de recommencer le calibrage des couleurs : fermez cette fenêtre, puis rouvrez-la.
+Sinon, cliquez sur le bouton « Enregistrer » pour enregistrer le calibrage.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Félicitations, le calibrage des couleurs a été enregistré avec succès.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vous devez cliquer sur le centre de chacune des 3 diodes.
+Pour annuler un rond, il suffit de cliquer droit dessus.
+Attention : il est important de bien faire cette étape.
+Une fois les 3 diodes marquées, cliquez sur le bouton « Enregistrer ».</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Félicitations, le calibrage du mouvement a été enregistré avec succès.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Il reste à calibrer le mouvement : choisissez « Calibrage du mouvement » en bas à gauche, puis cliquez sur le bouton « Retour ».</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Il reste à calibrer les couleurs : choisissez « Calibrage des couleurs » en bas à gauche, puis cliquez sur le bouton « Retour ».</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Le calibrage est terminé : fermez cette fenêtre, puis choisissez « Start » dans le menu de l&apos;icône d&apos;Orvane pour piloter le pointeur.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Aucune webcam n&apos;a été trouvée.
+Vérifiez qu&apos;elle est bien branchée et qu&apos;aucun autre programme ne l&apos;utilise, puis cliquez sur le bouton « Commencer » pour réessayer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UIReglages</name>
+    <message>
+        <source>Orvane — réglages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Suivi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Une part plus petite déplace le pointeur plus loin pour le même geste de la main.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moyenne des dernières positions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adaptatif : suit la vitesse de la main</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>vif</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>jamais</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Webcam</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Valeurs du pilote</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Le suivi est en cours : un changement s&apos;appliquera au prochain Start. Les réglages de la webcam s&apos;appliquent tout de suite.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Valeurs par défaut</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Écran principal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2 x %3 à %4, %5)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (absent)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La source est une vidéo (%1) : une vidéo n&apos;a pas de réglages de webcam.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La webcam %1 n&apos;a pas pu être ouverte : ses réglages ne sont pas disponibles.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La webcam %1 n&apos;offre aucun réglage.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages de la webcam %1 (%2), gardés pour elle seule. Pour des DEL bien distinctes, baissez l&apos;exposition : voir le guide.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La webcam refuse %1 : %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La webcam refuse %1 = %2 : %3</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -20,12 +20,14 @@ const int startTimeout = 20000;
 
 } // namespace
 
-BusSession::BusSession()
+BusSession::BusSession(bool withHosts, const QStringList& daemonArguments)
 {
     int output = -1;
-    daemon = spawnReading({QStringLiteral("dbus-daemon"), QStringLiteral("--session"),
-                           QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                           QStringLiteral("--print-address=1")},
+    const QStringList how =
+        daemonArguments.isEmpty() ? QStringList{QStringLiteral("--session")} : daemonArguments;
+    daemon = spawnReading(QStringList{QStringLiteral("dbus-daemon")} + how +
+                              QStringList{QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                                          QStringLiteral("--print-address=1")},
                           {}, &output, QStringLiteral("/dev/null"));
     if (daemon <= 0) {
         failure = QStringLiteral("cannot start dbus-daemon");
@@ -41,6 +43,13 @@ BusSession::BusSession()
         return;
     }
 
+    if (!withHosts) {
+        if (!QDBusConnection::connectToBus(busAddress, connectionName).isConnected()) {
+            failure = QStringLiteral("cannot connect to the test's bus ") + busAddress;
+            killAndReap(daemon);
+        }
+        return;
+    }
     const QString program = qEnvironmentVariable("ORVANE_TEST_HOSTS");
     if (program.isEmpty() || access(program.toLocal8Bit().constData(), X_OK) != 0) {
         failure =
@@ -155,6 +164,19 @@ QList<Notification> BusSession::notifications(const QString& sender) const
                         : -1;
         n.timeout = o.value(QLatin1String("expire_timeout")).toInt();
         if (sender.isEmpty() || n.sender == sender)
+            list << n;
+    }
+    return list;
+}
+
+QList<Notification> BusSession::notificationsOf(qint64 pid) const
+{
+    QHash<QString, qint64> pids;
+    QList<Notification> list;
+    for (const Notification& n : notifications()) {
+        if (!pids.contains(n.sender))
+            pids.insert(n.sender, pidOf(n.sender));
+        if (pids.value(n.sender) == pid)
             list << n;
     }
     return list;

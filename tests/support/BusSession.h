@@ -31,7 +31,10 @@ struct Notification {
 
 class BusSession {
 public:
-    BusSession();
+    // withHosts false: the bare bus, for a test that starts a real desktop's panel and
+    // notification daemon on it.
+    // daemonArguments, when given, replace "--session" (a configuration file of the test's).
+    explicit BusSession(bool withHosts = true, const QStringList& daemonArguments = {});
     ~BusSession();
     BusSession(const BusSession&) = delete;
     BusSession& operator=(const BusSession&) = delete;
@@ -55,6 +58,8 @@ public:
     qint64 pidOf(const QString& service) const;
     // Every notification received so far, oldest first; only the sender's when one is given.
     QList<Notification> notifications(const QString& sender = QString()) const;
+    // The notifications sent from any connection of the process, oldest first.
+    QList<Notification> notificationsOf(qint64 pid) const;
 
 private:
     pid_t daemon = -1;

@@ -31,7 +31,7 @@ SniProgram::~SniProgram()
     }
 }
 
-bool SniProgram::start(bool colour, bool movement)
+bool SniProgram::start(bool colour, bool movement, const QStringList& arguments)
 {
     const QString binary = qEnvironmentVariable("ORVANE_BINARY");
     if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("calibrage")) ||
@@ -47,7 +47,7 @@ bool SniProgram::start(bool colour, bool movement)
     }
     program.setWorkingDirectory(dir.path());
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(binary, {});
+    program.start(binary, arguments);
     if (!program.waitForStarted(attente)) {
         failure = QStringLiteral("the program did not start");
         return false;
@@ -64,7 +64,7 @@ bool SniProgram::start(bool colour, bool movement)
 
 QList<Notification> SniProgram::balloons() const
 {
-    return bus.notifications(item().serviceName());
+    return bus.notificationsOf(program.processId());
 }
 
 bool SniProgram::waitForBalloons(int count) const
@@ -129,6 +129,8 @@ QStringList menuOf(const QString& startLabel, bool startEnabled, const QString& 
             line(QStringLiteral("_Calibrage"), calibrateEnabled, QStringLiteral("mauve")),
             // The camera is chosen whenever calibration may be opened.
             line(QStringLiteral("Webcam"), calibrateEnabled, QStringLiteral("(aucune)")),
+            // The settings too.
+            line(QString::fromUtf8("_Réglages"), calibrateEnabled, QStringLiteral("(aucune)")),
             QStringLiteral("-"),
             line(QStringLiteral("_Aide"), helpEnabled, QStringLiteral("jaune")),
             QStringLiteral("-"),

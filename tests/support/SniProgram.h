@@ -27,13 +27,13 @@ public:
 
     // Writes the calibration files asked for, starts the program and waits for its item; on
     // false, error() says why.
-    bool start(bool colour, bool movement);
+    bool start(bool colour, bool movement, const QStringList& arguments = {});
     QString error() const { return failure; }
     QString workingDir() const { return dir.path(); }
 
     QProcess& process() { return program; }
     TrayItem item() const { return TrayItem(bus, itemName); }
-    // The notifications sent from the item's connection, oldest first.
+    // The notifications the program sent, oldest first.
     QList<Notification> balloons() const;
     // Waits until the item has sent `count` notifications in all.
     bool waitForBalloons(int count) const;

@@ -110,8 +110,12 @@ public slots:
         for (auto it = hints.cbegin(); it != hints.cend(); ++it) {
             // Pictures are kept by their presence only.
             const QVariant v = it.value();
-            hintValues.insert(it.key(), v.canConvert<QString>() ? QJsonValue::fromVariant(v)
-                                                                : QJsonValue(v.typeName()));
+            // A byte (the urgency's type) is a number, not a character.
+            if (v.typeId() == QMetaType::UChar)
+                hintValues.insert(it.key(), int(v.toUInt()));
+            else
+                hintValues.insert(it.key(), v.canConvert<QString>() ? QJsonValue::fromVariant(v)
+                                                                    : QJsonValue(v.typeName()));
         }
         QJsonObject record{{"sender", message().service()},
                            {"app_name", appName},
