@@ -16,6 +16,7 @@
 #include "Orv/Tools.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -278,6 +280,56 @@ private slots:
             QVERIFY(!OrvTest::litClip(dir->filePath(attendu)).empty());
             QCOMPARE(contenu(fichier), avant);
         }
+    }
+
+    // A FIFO named as the clip: its opening waits for a writer that never comes, as a hung
+    // driver does. The run is given up after the opening delay: the icon is ready again,
+    // every entry of the menu is offered, and "&Quitter" ends the program with 0.
+    void aCameraThatNeverOpensIsGivenUp()
+    {
+        const QString fifo = dir->filePath(QStringLiteral("fifo"));
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        ETAPE(demarre({QStringLiteral("--camera"), fifo}));
+        const auto icone = [] {
+            const OrvTest::XWindow icon = OrvTest::trayIcon();
+            if (icon.id.isEmpty())
+                return QString();
+            int colores = 0;
+            const QString f = OrvTest::dominantFamily(
+                OrvTest::screenshot(),
+                QRect(icon.geometry.topLeft(),
+                      QSize(icon.geometry.width(), icon.geometry.height() * 2 / 5)),
+                &colores);
+            return colores >= 20 ? f : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(icone(), QStringLiteral("bleue"), attente);
+        ETAPE(start());
+        QTRY_COMPARE_WITH_TIMEOUT(icone(), QStringLiteral("verte"), attente);
+        QElapsedTimer depuis;
+        depuis.start();
+        QTRY_COMPARE_WITH_TIMEOUT(icone(), QStringLiteral("bleue"), 2 * attente);
+        QVERIFY(depuis.elapsed() > 5000);
+
+        const OrvTest::XWindow m = OrvTest::openTrayMenu(attente);
+        QVERIFY2(!m.id.isEmpty(), "the tray's menu did not open");
+        pointer.moveTo(QPoint(5, 790));
+        QStringList familles;
+        QList<OrvTest::MenuRow> entrees;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         familles.clear();
+                         entrees = OrvTest::menuRows(OrvTest::screenshot(), m);
+                         for (const OrvTest::MenuRow& e : entrees)
+                             familles << e.family;
+                         return familles.size() == 5;
+                     },
+                     attente),
+                 qPrintable(familles.join(' ')));
+        // Start, Calibrage, Aide, the autostart check box (grey: no entry in the test's home)
+        // and Quitter: none greyed by the run that never opened.
+        QCOMPARE(familles, QStringList({"bleue", "mauve", "jaune", "grise", "rouge"}));
+        pointer.click(QPoint(m.geometry.center().x(), entrees[4].row));
+        ETAPE(finit(0));
     }
 
     // What no handler catches: SIGKILL, and a crash. The glove holds a button; the guardian

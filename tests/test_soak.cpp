@@ -28,9 +28,24 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSemaphore>
 
 #include <atomic>
+#include <fstream>
+#include <iostream>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVANE_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORVANE_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#ifdef ORVANE_SANITIZER_ALLOCATOR
+#include <sanitizer/allocator_interface.h>
+#endif
 #include <memory>
 #include <vector>
 
@@ -111,6 +126,13 @@ bool attend(QSemaphore& s, int n)
     return QTest::qWaitFor([&] { return s.tryAcquire(n, 5); }, attente);
 }
 
+// The calibration the soak's cameras are tracked with.
+bool calibre(OrvTest::CalibrationDir& dir)
+{
+    return dir.isValid() && dir.writeColours("200 255 0 120 0 90\n") &&
+           dir.writeMovement("312 240 355 198 398 236\n");
+}
+
 QAction* action(Orv::Tray& tray, const char* name)
 {
     return tray.findChild<QAction*>(QString::fromLatin1(name));
@@ -180,9 +202,7 @@ private slots:
     void startStopAtRandomMoments_everyStopReturnsAndNothingIsLeft()
     {
         OrvTest::CalibrationDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(dir.writeColours("200 255 0 120 0 90\n"));
-        QVERIFY(dir.writeMovement("312 240 355 198 398 236\n"));
+        QVERIFY(calibre(dir));
         Cameras cameras;
         OrvTest::CameraScope scope(cameras.fabrique());
         OrvTest::RecordingBackend events;
@@ -262,6 +282,68 @@ private slots:
         tray.reset();
         QCOMPARE(cameras.faites.load(), cameras.detruites.load());
         QVERIFY(OrvTest::liveWorkerThreads().isEmpty());
+    }
+
+    // Start/Stop cycles leave nothing behind on the heap: the bytes in use, as the C library
+    // counts them, do not grow with the number of cycles once the first ones have filled the
+    // caches that fill once (fonts, icons, OpenCV's and Qt's own). The threshold is a tenth of
+    // the growth a leaked run's objects or a new icon per cycle would make, far above what
+    // the allocator's own book-keeping moves.
+    void startStopCycles_theHeapDoesNotGrow()
+    {
+        OrvTest::CalibrationDir dir;
+        QVERIFY(calibre(dir));
+        Cameras cameras;
+        OrvTest::CameraScope scope(cameras.fabrique());
+        OrvTest::RecordingBackend events;
+        // The runs' lines go nowhere: a recorder would keep them, and grow.
+        std::ofstream nulle("/dev/null");
+        std::streambuf* sortie = std::cout.rdbuf(nulle.rdbuf());
+        const auto rend = qScopeGuard([sortie] { std::cout.rdbuf(sortie); });
+
+        auto tray = std::make_unique<Orv::Tray>();
+        tray->start();
+        QAction* startStop = action(*tray, "startStopAction");
+        QVERIFY(startStop);
+        QCOMPARE(startStop->text(), QStringLiteral("&Start"));
+        const auto cycle = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                cameras.oublie();
+                startStop->trigger();
+                if (!attend(cameras.images, 3))
+                    return false;
+                startStop->trigger();
+                if (!QTest::qWaitFor([&] { return !tray->suiviActif(); }, attente))
+                    return false;
+                events.clear();
+            }
+            // What is deleted later (deleteLater, queued slots) is gone too.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            return true;
+        };
+        // Under a sanitizer its own allocator holds the heap, and counts it.
+        const auto enUsage = [] {
+#ifdef ORVANE_SANITIZER_ALLOCATOR
+            return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+            const struct mallinfo2 m = mallinfo2();
+            return qint64(m.uordblks + m.hblkhd);
+#endif
+        };
+        const int premiers = 40, mesures = 200;
+        QVERIFY2(cycle(premiers), "a warm-up cycle did not end");
+        const qint64 avant = enUsage();
+        QVERIFY2(avant > 1000000, "the heap in use cannot be read");
+        QVERIFY2(cycle(mesures), "a measured cycle did not end");
+        const qint64 apres = enUsage();
+        const double parCycle = double(apres - avant) / mesures;
+        QVERIFY2(parCycle < 1024.0,
+                 qPrintable(QStringLiteral("%1 bytes more on the heap per cycle (%2 -> %3)")
+                                .arg(parCycle)
+                                .arg(avant)
+                                .arg(apres)));
+        qInfo("heap in use: %lld -> %lld bytes over %d cycles", avant, apres, mesures);
     }
 
     void calibrationWindowOpenedAndClosedAtRandomMoments_everyCloseReturnsAndNothingIsLeft()

@@ -3,10 +3,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 namespace Orv {
 
-QIcon icone(const QString& chemin)
+namespace {
+
+QIcon construit(const QString& chemin)
 {
     QIcon icon(chemin);
     const QFileInfo base(chemin);
@@ -20,6 +23,19 @@ QIcon icone(const QString& chemin)
             icon.addFile(fichier, QSize(n, n));
     }
     return icon;
+}
+
+} // namespace
+
+// Built once per picture: every QIcon made anew gets pixmaps of its own in the pixmap cache,
+// which a tray that changes its icon at each Start and Stop would fill cycle after cycle.
+QIcon icone(const QString& chemin)
+{
+    static QHash<QString, QIcon> faites;
+    auto it = faites.find(chemin);
+    if (it == faites.end())
+        it = faites.insert(chemin, construit(chemin));
+    return *it;
 }
 
 } // namespace Orv

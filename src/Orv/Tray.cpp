@@ -242,6 +242,13 @@ void Tray::initVariables()
     acquisition = nullptr;
     sondeBulle.setInterval(50);
     connect(&sondeBulle, &QTimer::timeout, this, &Tray::montreBulle);
+    // One timer for the runs' openings, restarted at each run: no timer left per run.
+    bornageOuverture.setSingleShot(true);
+    bornageOuverture.setInterval(AAC::Reglages::DELAI_OUVERTURE_CAMERA_MS);
+    // Precise: a coarse timer may fire a twentieth early.
+    bornageOuverture.setTimerType(Qt::PreciseTimer);
+    connect(&bornageOuverture, &QTimer::timeout, this,
+            [this] { ouvertureTropLongue(numeroSuivi); });
 }
 
 void Tray::createActions()
@@ -391,9 +398,7 @@ void Tray::lance()
                        AAC::Reglages::DUREE_BULLE_MS);
     });
     acquisition->start(QThread::InheritPriority);
-    // Precise: a coarse timer may fire a twentieth early.
-    QTimer::singleShot(AAC::Reglages::DELAI_OUVERTURE_CAMERA_MS, Qt::PreciseTimer, this,
-                       [this, numero] { ouvertureTropLongue(numero); });
+    bornageOuverture.start();
 }
 
 // A run still opening its camera after the delay is given up: the tray is ready again, says

@@ -162,6 +162,8 @@ private:
     QList<Bulle> bulles;
     QElapsedTimer attenteBulle;
     QTimer sondeBulle;
+    // Gives up a run whose camera has not opened DELAI_OUVERTURE_CAMERA_MS after its start.
+    QTimer bornageOuverture;
 };
 
 } // namespace Orv
