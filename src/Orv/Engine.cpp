@@ -13,7 +13,7 @@
 #include "AAC/EE/Backends.h"
 #include "AAC/EE/Etat.h"
 
-#include <QSystemTrayIcon>
+#include <QGuiApplication>
 #include <QTimer>
 
 namespace Orv {
@@ -56,6 +56,8 @@ void Engine::demarreTray()
 {
     if (tray)
         return;
+    // What Qt looks at, as the first tray icon is made, to take the StatusNotifier way.
+    voieStatusNotifier = AttenteZone::watcher();
     tray = new Tray();
     tray->start();
 }
@@ -79,13 +81,18 @@ void Engine::sansZone()
 
 void Engine::surveilleZone()
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    // Only a host of the kind Qt took can show the icon: a watcher on the bus is not yet a
+    // host, and the XEmbed way exists on X11 only.
+    const bool xcb = QGuiApplication::platformName() == QLatin1String("xcb");
+    const bool utilisable =
+        voieStatusNotifier ? AttenteZone::statusNotifier() : xcb && AttenteZone::xembed();
+    if (utilisable) {
         fenetre->ferme();
         return;
     }
     // A host Qt cannot reach from this process: a StatusNotifier one that came after Qt chose
-    // the XEmbed way, or any host on a platform with no tray of Qt's. The first moments are
-    // left out: a panel that offers both may show one a little before the other.
+    // the XEmbed way, or one on a platform where Qt then has no tray at all. The first moments
+    // are left out: a panel that offers both may show one a little before the other.
     if (AttenteZone::presente()) {
         if (++hoteInutilisable * AAC::Reglages::SONDE_ZONE_MS >= AAC::Reglages::DOUBLE_HOTE_MS)
             fenetre->signaleRelance();

@@ -48,8 +48,9 @@ uchar urgence(QSystemTrayIcon::MessageIcon icone)
 
 Notifications::Notifications(QObject* parent) : QObject(parent)
 {
-    // Qt takes the StatusNotifier way wherever it is not on X11, and on X11 when the watcher
-    // is on the bus as the first tray icon is made.
+    // Qt takes the StatusNotifier way when the watcher is on the bus as the first tray icon is
+    // made. Away from X11 there is no other way, and without it no tray at all: the
+    // notification server is the one left.
     statusNotifier =
         QGuiApplication::platformName() != QLatin1String("xcb") || AttenteZone::watcher();
     QDBusConnection bus = QDBusConnection::sessionBus();
