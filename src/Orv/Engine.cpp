@@ -8,6 +8,7 @@
 #include "Orv/AttenteZone.h"
 #include "Orv/FenetreSansZone.h"
 #include "Orv/MenuWebcam.h"
+#include "Orv/Notifications.h"
 #include "Orv/Tray.h"
 
 #include "AAC/EE/Backends.h"
@@ -56,8 +57,6 @@ void Engine::demarreTray()
 {
     if (tray)
         return;
-    // What Qt looks at, as the first tray icon is made, to take the StatusNotifier way.
-    voieStatusNotifier = AttenteZone::watcher();
     tray = new Tray();
     tray->start();
 }
@@ -85,7 +84,7 @@ void Engine::surveilleZone()
     // host, and the XEmbed way exists on X11 only.
     const bool xcb = QGuiApplication::platformName() == QLatin1String("xcb");
     const bool utilisable =
-        voieStatusNotifier ? AttenteZone::statusNotifier() : xcb && AttenteZone::xembed();
+        Notifications::itemDeQt() ? AttenteZone::statusNotifier() : xcb && AttenteZone::xembed();
     if (utilisable) {
         fenetre->ferme();
         return;

@@ -31,8 +31,6 @@ private:
     FenetreSansZone* fenetre = nullptr;
     // Ticks of surveilleZone() with a host there that this process's tray cannot use.
     int hoteInutilisable = 0;
-    // Whether Qt's tray took the StatusNotifier way when it was made.
-    bool voieStatusNotifier = false;
 };
 
 } // namespace Orv
