@@ -17,6 +17,7 @@
 #include "support/XEcran.h"
 #include "support/XSession.h"
 
+#include "AAC/Reglages.h"
 #include "Orv/Guide.h"
 
 #include <QDBusConnectionInterface>
@@ -238,6 +239,33 @@ private slots:
                     Orv::cheminGuide(QFileInfo(qEnvironmentVariable("ORVANE_BINARY")).path()));
             },
             attente));
+    }
+
+    // No panel at all: once the wait is over, the window stands for the icon; closing it from
+    // the window manager (Alt+F4 in openbox) ends the program, with 0, since nothing else would
+    // be left to reach it.
+    void withoutAPanelClosingTheWindowQuits()
+    {
+        program = std::make_unique<QProcess>();
+        program->setWorkingDirectory(dir->path());
+        program->setProcessChannelMode(QProcess::MergedChannels);
+        program->start(qEnvironmentVariable("ORVANE_BINARY"), {QStringLiteral("--quiet")});
+        QVERIFY(program->waitForStarted(attente));
+        QList<OrvTest::XWindow> shown;
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] {
+                    return !(shown = OrvTest::programWindows(QStringLiteral("Orvane"))).isEmpty();
+                },
+                AAC::Reglages::ATTENTE_ZONE_MS + attente),
+            "no window named Orvane");
+        QCOMPARE(program->state(), QProcess::Running);
+        const QString id = QString::number(shown.first().id.toULongLong(nullptr, 16));
+        OrvTest::runTool(QStringLiteral("xdotool"),
+                         {"windowactivate", "--sync", id, "key", "--clearmodifiers", "alt+F4"});
+        QVERIFY2(program->waitForFinished(attente), "closing the window did not end the program");
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), 0);
     }
 
     // A click on the notification reaches the tray as a click on Qt's balloon does

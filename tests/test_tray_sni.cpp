@@ -8,6 +8,7 @@
 // which the real program cannot be given here: that state is checked on the test's own tray,
 // on the same bus, with a synthetic camera.
 
+#include "AAC/Reglages.h"
 #include "support/Bulles.h"
 #include "support/BusTestMain.h"
 #include "support/SniProgram.h"
@@ -214,6 +215,37 @@ private slots:
         checkNoTracking();
         // Its connection is gone, so the watcher forgets the item as a host would.
         QVERIFY(QTest::qWaitFor([&] { return !OrvTest::bus()->items().contains(name); }, attente));
+    }
+
+    // A watcher that no host has registered with (a panel still starting) shows no icon: the
+    // program waits for a host, then shows its window, which stays while there is none,
+    // whichever way Qt's tray took.
+    void aWatcherWithoutAHostIsNoTray()
+    {
+        OrvTest::BusSession sansHote(true, {}, false);
+        QVERIFY2(sansHote.isUp(), qPrintable(sansHote.error()));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QProcess orvane;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sansHote.address());
+        orvane.setProcessEnvironment(env);
+        orvane.setWorkingDirectory(dir.path());
+        orvane.setProcessChannelMode(QProcess::MergedChannels);
+        orvane.start(qEnvironmentVariable("ORVANE_BINARY"), {QStringLiteral("--quiet")});
+        QVERIFY(orvane.waitForStarted(attente));
+        const auto fin = qScopeGuard([&] {
+            orvane.kill();
+            orvane.waitForFinished(attente);
+        });
+        QVERIFY2(QTest::qWaitFor(
+                     [] { return !OrvTest::programWindows(QStringLiteral("Orvane")).isEmpty(); },
+                     AAC::Reglages::ATTENTE_ZONE_MS + attente),
+                 orvane.readAll().constData());
+        // Several looks of the window at whether the icon can take its place.
+        QTest::qWait(4 * AAC::Reglages::SONDE_ZONE_MS + 1000);
+        QVERIFY(!OrvTest::programWindows(QStringLiteral("Orvane")).isEmpty());
+        QCOMPARE(orvane.state(), QProcess::Running);
     }
 
     void aRunWithoutItsCameraSaysWhich_data()

@@ -20,8 +20,7 @@ public:
     // Looked at now, with no waiting.
     static bool xembed();
     static bool statusNotifier();
-    // The StatusNotifier watcher is on the bus, with or without a host: what Qt looks at to
-    // choose the StatusNotifier path when it makes its first tray icon.
+    // The StatusNotifier watcher is on the bus, with or without a host.
     static bool watcher();
     static bool presente() { return xembed() || statusNotifier(); }
 

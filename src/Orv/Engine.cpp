@@ -9,12 +9,13 @@
 #include "Orv/Bus.h"
 #include "Orv/FenetreSansZone.h"
 #include "Orv/MenuWebcam.h"
+#include "Orv/Notifications.h"
 #include "Orv/Tray.h"
 
 #include "AAC/EE/Backends.h"
 #include "AAC/EE/Etat.h"
 
-#include <QSystemTrayIcon>
+#include <QGuiApplication>
 #include <QTimer>
 
 namespace Orv {
@@ -83,13 +84,18 @@ void Engine::sansZone()
 
 void Engine::surveilleZone()
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    // Only a host of the kind Qt took can show the icon: a watcher on the bus is not yet a
+    // host, and the XEmbed way exists on X11 only.
+    const bool xcb = QGuiApplication::platformName() == QLatin1String("xcb");
+    const bool utilisable =
+        Notifications::itemDeQt() ? AttenteZone::statusNotifier() : xcb && AttenteZone::xembed();
+    if (utilisable) {
         fenetre->ferme();
         return;
     }
     // A host Qt cannot reach from this process: a StatusNotifier one that came after Qt chose
-    // the XEmbed way, or any host on a platform with no tray of Qt's. The first moments are
-    // left out: a panel that offers both may show one a little before the other.
+    // the XEmbed way, or one on a platform where Qt then has no tray at all. The first moments
+    // are left out: a panel that offers both may show one a little before the other.
     if (AttenteZone::presente()) {
         if (++hoteInutilisable * AAC::Reglages::SONDE_ZONE_MS >= AAC::Reglages::DOUBLE_HOTE_MS)
             fenetre->signaleRelance();

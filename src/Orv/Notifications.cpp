@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Orv/Notifications.h"
 
-#include "Orv/AttenteZone.h"
-
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QVariantMap>
+
+#include <algorithm>
 
 namespace Orv {
 
@@ -48,10 +50,6 @@ uchar urgence(QSystemTrayIcon::MessageIcon icone)
 
 Notifications::Notifications(QObject* parent) : QObject(parent)
 {
-    // Qt takes the StatusNotifier way wherever it is not on X11, and on X11 when the watcher
-    // is on the bus as the first tray icon is made.
-    statusNotifier =
-        QGuiApplication::platformName() != QLatin1String("xcb") || AttenteZone::watcher();
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.connect(service, chemin, service, QStringLiteral("ActionInvoked"), this,
                 SLOT(actionInvoquee(uint, QString)));
@@ -59,10 +57,36 @@ Notifications::Notifications(QObject* parent) : QObject(parent)
                 SLOT(fermee(uint, uint)));
 }
 
+bool Notifications::itemDeQt()
+{
+    // Seen rather than foretold, since what makes Qt take that way differs between its
+    // versions: an item of this process among those the watcher holds ("service/path").
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* noms = bus.interface();
+    if (!noms || !noms->isServiceRegistered(watcher))
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        watcher, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << watcher << QStringLiteral("RegisteredStatusNotifierItems");
+    const QDBusMessage reponse = bus.call(get, QDBus::Block, 1000);
+    if (reponse.type() != QDBusMessage::ReplyMessage || reponse.arguments().isEmpty())
+        return false;
+    const QStringList items =
+        qvariant_cast<QDBusVariant>(reponse.arguments().first()).variant().toStringList();
+    const uint moi = uint(QCoreApplication::applicationPid());
+    return std::any_of(items.cbegin(), items.cend(), [&](const QString& item) {
+        const QString service = item.section(QLatin1Char('/'), 0, 0);
+        const QDBusReply<uint> pid = noms->servicePid(service);
+        return pid.isValid() && pid.value() == moi;
+    });
+}
+
 bool Notifications::parLeBus() const
 {
     // Without any tray to draw Qt's balloon at, a notification server is the one left.
-    return statusNotifier || !QSystemTrayIcon::isSystemTrayAvailable();
+    return itemDeQt() || !QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 bool Notifications::envoie(const QString& titre, const QString& message,

@@ -19,7 +19,6 @@ class Notifications : public QObject {
     Q_OBJECT
 
 public:
-    // Made right after the tray icon, when Qt has just chosen its way to the tray.
     explicit Notifications(QObject* parent = nullptr);
 
     // Sends the balloon when it is this object's to send; false when Qt's showMessage should.
@@ -28,6 +27,9 @@ public:
 
     // Whether the balloons go to the notification server (true on a StatusNotifier tray).
     bool parLeBus() const;
+
+    // Whether Qt's tray icon has taken the StatusNotifier way (its item is on the bus).
+    static bool itemDeQt();
 
 signals:
     // The user clicked one of the notifications sent from here.
@@ -38,7 +40,6 @@ private slots:
     void fermee(uint id, uint raison);
 
 private:
-    bool statusNotifier;
     QSet<uint> envoyees;
 };
 

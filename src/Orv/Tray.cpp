@@ -172,7 +172,6 @@ Tray::Tray() : QSystemTrayIcon(nullptr)
             tr("la plateforme %1 n'affiche rien").arg(Affichage::plateforme()));
         std::exit(0);
     }
-    // Right after the icon: it reads the way to the tray Qt has just chosen.
     notifications = new Notifications(this);
     connect(notifications, &Notifications::clique, this, &QSystemTrayIcon::messageClicked);
     initVariables();

@@ -15,12 +15,18 @@ namespace OrvTest {
 
 namespace {
 
-const QString connectionName = QStringLiteral("orvane-test-bus");
+// Each session's own connection: a second session in one test must not share the first's.
+QString nextConnectionName()
+{
+    static int count = 0;
+    return QStringLiteral("orvane-test-bus-%1").arg(++count);
+}
 const int startTimeout = 20000;
 
 } // namespace
 
-BusSession::BusSession(bool withHosts, const QStringList& daemonArguments)
+BusSession::BusSession(bool withHosts, const QStringList& daemonArguments, bool withHost)
+    : connectionName(nextConnectionName())
 {
     int output = -1;
     const QStringList how =
@@ -57,8 +63,10 @@ BusSession::BusSession(bool withHosts, const QStringList& daemonArguments)
         killAndReap(daemon);
         return;
     }
-    hosts = spawnReading({program}, {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + busAddress},
-                         &output);
+    QStringList env{QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + busAddress};
+    if (!withHost)
+        env << QStringLiteral("ORVANE_TEST_SANS_HOTE=1");
+    hosts = spawnReading({program}, env, &output);
     const QByteArray ready = hosts > 0 ? readLine(output, startTimeout) : QByteArray();
     if (output >= 0)
         close(output);

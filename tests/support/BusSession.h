@@ -34,7 +34,9 @@ public:
     // withHosts false: the bare bus, for a test that starts a real desktop's panel and
     // notification daemon on it.
     // daemonArguments, when given, replace "--session" (a configuration file of the test's).
-    explicit BusSession(bool withHosts = true, const QStringList& daemonArguments = {});
+    // withHost false: the watcher says that no tray host has registered with it.
+    explicit BusSession(bool withHosts = true, const QStringList& daemonArguments = {},
+                        bool withHost = true);
     ~BusSession();
     BusSession(const BusSession&) = delete;
     BusSession& operator=(const BusSession&) = delete;
@@ -62,6 +64,7 @@ public:
     QList<Notification> notificationsOf(qint64 pid) const;
 
 private:
+    QString connectionName;
     pid_t daemon = -1;
     pid_t hosts = -1;
     QString busAddress;

@@ -44,7 +44,8 @@ public:
     }
 
     QStringList registeredItems() const { return items; }
-    bool hostRegistered() const { return true; }
+    // ORVANE_TEST_SANS_HOTE: a watcher that no host has registered with yet.
+    bool hostRegistered() const { return !qEnvironmentVariableIsSet("ORVANE_TEST_SANS_HOTE"); }
     int protocolVersion() const { return 0; }
 
 public slots:
