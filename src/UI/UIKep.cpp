@@ -93,6 +93,14 @@ const char* const texteCentres = QT_TRANSLATE_NOOP(
              "Attention : il est important de bien faire cette étape.\n"
              "Une fois les 3 diodes marquées, cliquez sur le bouton « Enregistrer ».");
 
+// Marks too close to track with: the marking is done again.
+const char* const texteMarquesProches = QT_TRANSLATE_NOOP(
+    "UIKep", "Les 3 ronds sont trop proches les uns des autres : il faut au moins %1 pixels "
+             "entre deux ronds.\n"
+             "Cliquez à nouveau sur le centre de chacune des 3 diodes, puis enregistrez.\n"
+             "Si les diodes se touchent sur l'image, choisissez à nouveau le calibrage du "
+             "mouvement et écartez légèrement les doigts.\n");
+
 const char* const texteMouvementEnregistre = QT_TRANSLATE_NOOP(
     "UIKep", "Félicitations, le calibrage du mouvement a été enregistré avec succès.\n");
 
@@ -401,13 +409,7 @@ void UIKep::etape23()
     if (Orv::Tools::Divers::verifieMarques(marques) != Orv::Tools::DefautMarques::AUCUN) {
         displayMouvement->effaceElements();
         pushButton_Control->setEnabled(false);
-        emit updateText(
-            tr("Les 3 ronds sont trop proches les uns des autres : il faut au moins %1 pixels "
-               "entre deux ronds.\n"
-               "Cliquez à nouveau sur le centre de chacune des 3 diodes, puis enregistrez.\n"
-               "Si les diodes se touchent sur l'image, choisissez à nouveau le calibrage du "
-               "mouvement et écartez légèrement les doigts.\n")
-                .arg(AAC::Reglages::ECART_MIN_MARQUES));
+        emit updateText(tr(texteMarquesProches).arg(AAC::Reglages::ECART_MIN_MARQUES));
         return;
     }
     comboBox_Etape->setEnabled(true);
@@ -485,6 +487,7 @@ void UIKep::ajusteInstructions()
                               tr(texteMouvementEnregistre) + tr(texteResteCouleurs),
                               tr(texteCouleursEnregistre) + tr(texteFini),
                               tr(texteCentres),
+                              tr(texteMarquesProches).arg(AAC::Reglages::ECART_MIN_MARQUES),
                               tr(texteSansWebcam),
                               textBrowser_Control->toPlainText()};
     QTextDocument d;

@@ -79,9 +79,15 @@ XWindow openTrayMenu(int timeoutMs)
     for (const XWindow& w : bigWindows())
         before << w.id;
     XWindow menu;
+    // A balloon shown meanwhile is a new large window of the program too: a tooltip, not a menu.
+    const auto balloon = [](const XWindow& w) {
+        return runTool(QStringLiteral("xprop"),
+                       {QStringLiteral("-id"), w.id, QStringLiteral("_NET_WM_WINDOW_TYPE")})
+            .contains("_NET_WM_WINDOW_TYPE_TOOLTIP");
+    };
     const auto findMenu = [&] {
         for (const XWindow& w : bigWindows())
-            if (!before.contains(w.id))
+            if (!before.contains(w.id) && !balloon(w))
                 return w;
         return XWindow();
     };
