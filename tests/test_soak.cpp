@@ -44,7 +44,8 @@
 #endif
 #endif
 #ifdef ORVANE_SANITIZER_ALLOCATOR
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' allocator counts what the program holds; GCC ships no header declaring it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 #include <memory>
 #include <vector>
