@@ -153,7 +153,7 @@ private slots:
             QFile f(verrou());
             QVERIFY(f.open(QIODevice::WriteOnly));
             if (quoi == QLatin1String("dechets"))
-                f.write(QByteArray("\x01\xff garbage \x00\n", 15));
+                f.write(QByteArray("\x01\xff garbage \x00\n", 13));
             else if (quoi == QLatin1String("pid") || quoi == QLatin1String("etranger"))
                 f.write("4242\nautre-machine\n");
             f.close();
@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(l.process.exitCode(), 1);
         const QStringList lignes =
             QString::fromLocal8Bit(l.erreur).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lignes.size(), 1);
+        QVERIFY2(lignes.size() == 1, l.erreur.constData());
         QVERIFY2(lignes.first().contains(message), qPrintable(lignes.first()));
         QVERIFY(lignes.first().contains(QStringLiteral("--data-dir")));
     }

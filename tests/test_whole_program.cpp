@@ -425,7 +425,8 @@ private slots:
 
         // Colours: the live clip, "Capture" on the resting hand, a rectangle around each LED,
         // the search, the save.
-        QCOMPARE(comboVu(), QString::fromUtf8("Calibrage des couleurs"));
+        // The window lays itself out once shown: read the list once it is drawn as the model's.
+        QTRY_COMPARE_WITH_TIMEOUT(comboVu(), QString::fromUtf8("Calibrage des couleurs"), attente);
         ETAPE(captureLeRepos(modele->displayCouleurs, QStringLiteral("Commencer"),
                              QString::fromUtf8("Calcul (grisé)")));
         const std::vector<cv::Point> leds = OrvTest::ledCentres(A);
