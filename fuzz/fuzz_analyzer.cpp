@@ -134,11 +134,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Files that do not hold what the wizard writes are refused, and only those: worked out
     // here from the numbers written, not by asking the reader the analyzer itself asks. Each
     // colour interval in order, its ends within the channel's 0..255 or the two steps beyond
-    // that the colour search may leave; the centres are any integers.
+    // that the colour search may leave; the three centres at least 4 pixels apart two by two,
+    // and their mean distance to their centroid (truncated mean) under half of the wizard's
+    // 640x480 picture on each axis.
     bool valides = true;
     for (int k = 0; k < 6; k += 2)
         valides = valides && colours[k] <= colours[k + 1] && colours[k] >= -2 &&
                   colours[k + 1] <= 257;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        const long double dx = (long double)centres[2 * i] - centres[2 * j];
+        const long double dy = (long double)centres[2 * i + 1] - centres[2 * j + 1];
+        valides = valides && dx * dx + dy * dy >= 16;
+    }
+    const int64_t cx = (int64_t(centres[0]) + centres[2] + centres[4]) / 3;
+    const int64_t cy = (int64_t(centres[1]) + centres[3] + centres[5]) / 3;
+    int64_t ex = 0;
+    int64_t ey = 0;
+    for (int i = 0; i < 3; ++i) {
+        ex += std::llabs(centres[2 * i] - cx);
+        ey += std::llabs(centres[2 * i + 1] - cy);
+    }
+    // Twice the mean, that is 2 * e / 3, at or past the picture's side.
+    valides = valides && 2 * ex < 3 * 640 && 2 * ey < 3 * 480;
     AAC::Analyzer analyzer;
     analyzer.setScreenSize(QPoint(screenWidth, screenHeight));
     const bool accepte = analyzer.update(QPoint(webcamWidth, webcamHeight));
