@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/VmModules.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <cerrno>
 #include <cstring>
@@ -37,6 +39,28 @@ QString retireModule(const QString& name)
 {
     const long rc = ::syscall(SYS_delete_module, name.toLocal8Bit().constData(), O_NONBLOCK);
     return rc == 0 ? QString() : raison("cannot remove", name, errno);
+}
+
+QString lance(const QString& programme, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programme, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("%1 %2 failed: %3")
+            .arg(programme, args.join(' '), QString::fromLocal8Bit(p.readAll()));
+    return QString();
+}
+
+QString demarreUdev()
+{
+    QString e = lance(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "mode=755", "tmpfs", "/run"});
+    if (!e.isEmpty())
+        return e;
+    if (!QDir().mkpath(QStringLiteral("/run/udev")))
+        return QStringLiteral("cannot make /run/udev");
+    return lance(QStringLiteral("/usr/lib/systemd/systemd-udevd"),
+                 {"--daemon", "--resolve-names=never"});
 }
 
 } // namespace OrvTest

@@ -6,6 +6,7 @@
 // module removed again, as a driver that goes away while it is in use.
 
 #include <QString>
+#include <QStringList>
 
 namespace OrvTest {
 
@@ -15,5 +16,12 @@ QString chargeModule(const QString& name, const QString& parameters = QString())
 
 // Removes a loaded module; it fails while the module is in use (EBUSY). Empty on success.
 QString retireModule(const QString& name);
+
+// Runs a program to its end (30 s at most). Empty when it exits 0, else what it printed.
+QString lance(const QString& programme, const QStringList& args);
+
+// udev's daemon, on a tmpfs /run (the VM's share gives /run read-only), so that a device made
+// after it gets the properties libinput looks for. Empty on success, else why not.
+QString demarreUdev();
 
 } // namespace OrvTest

@@ -7,6 +7,7 @@
 #include "AAC/EE/Events.h"
 #include "AAC/EE/uinput/UinputBackend.h"
 #include "AAC/Reglages.h"
+#include "support/VmModules.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,21 +19,6 @@
 
 using AAC::EE::Events;
 using AAC::EE::UinputBackend;
-
-namespace {
-
-QString lance(const QString& programme, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(programme, args);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QStringLiteral("%1 %2 failed: %3")
-            .arg(programme, args.join(' '), QString::fromLocal8Bit(p.readAll()));
-    return QString();
-}
-
-} // namespace
 
 class VmLibinput : public QObject {
     Q_OBJECT
@@ -100,13 +86,7 @@ private slots:
     {
         QVERIFY2(QFile::exists(QStringLiteral("/dev/uinput")),
                  "no /dev/uinput: this program runs inside the test VM, with uinput loaded");
-        // udevd keeps its database under /run, which the VM's share gives read-only.
-        QString e =
-            lance(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "mode=755", "tmpfs", "/run"});
-        QVERIFY2(e.isEmpty(), qPrintable(e));
-        QVERIFY(QDir().mkpath(QStringLiteral("/run/udev")));
-        e = lance(QStringLiteral("/usr/lib/systemd/systemd-udevd"),
-                  {"--daemon", "--resolve-names=never"});
+        const QString e = OrvTest::demarreUdev();
         QVERIFY2(e.isEmpty(), qPrintable(e));
 
         libinput.setProcessChannelMode(QProcess::MergedChannels);
@@ -128,7 +108,7 @@ private slots:
         backend.reset();
         libinput.terminate();
         libinput.waitForFinished(5000);
-        lance(QStringLiteral("udevadm"), {"control", "--exit"});
+        OrvTest::lance(QStringLiteral("udevadm"), {"control", "--exit"});
     }
 
     // libinput takes the device as a plain pointer: not a touchscreen, a tablet or a keyboard.
