@@ -35,14 +35,7 @@ struct Lancement {
                const QMap<QString, QString>& env)
     {
         process.setWorkingDirectory(dossier);
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        for (auto it = env.cbegin(); it != env.cend(); ++it) {
-            if (it.value().isEmpty())
-                e.remove(it.key());
-            else
-                e.insert(it.key(), it.value());
-        }
-        process.setProcessEnvironment(e);
+        process.setProcessEnvironment(OrvTest::environnementAvec(env));
         process.start(qEnvironmentVariable("ORVANE_BINARY"), arguments);
         return process.waitForStarted(attente);
     }

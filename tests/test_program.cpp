@@ -107,14 +107,7 @@ private:
         program->setWorkingDirectory(dir->path());
         program->setProcessChannelMode(apart ? QProcess::SeparateChannels
                                              : QProcess::MergedChannels);
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        for (auto it = env.cbegin(); it != env.cend(); ++it) {
-            if (it.value().isEmpty())
-                e.remove(it.key());
-            else
-                e.insert(it.key(), it.value());
-        }
-        program->setProcessEnvironment(e);
+        program->setProcessEnvironment(OrvTest::environnementAvec(env));
         program->start(binary, arguments);
         QVERIFY(program->waitForStarted(attente));
     }

@@ -16,6 +16,18 @@ void setSession(XSession* s)
     current = s;
 }
 
+QProcessEnvironment environnementAvec(const QMap<QString, QString>& changes)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it.value().isEmpty())
+            e.remove(it.key());
+        else
+            e.insert(it.key(), it.value());
+    }
+    return e;
+}
+
 std::unique_ptr<XSession> demarreSessionX(bool withTray)
 {
     auto x = std::make_unique<XSession>(withTray);

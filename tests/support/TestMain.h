@@ -8,6 +8,8 @@
 #include "support/XSession.h"
 
 #include <QApplication>
+#include <QMap>
+#include <QProcessEnvironment>
 #include <QtTest>
 
 #include <cstdio>
@@ -28,6 +30,9 @@ std::unique_ptr<XSession> demarreSessionX(bool withTray);
 // "&Quitter", send a signal...), and returns the loop's exit code once something has ended it.
 // Only a guard ends it with 1 after `borneMs`, should nothing else.
 int boucle(const std::function<void()>& depuisLaBoucle, int borneMs);
+
+// This process's environment with `changes` made: an empty value removes the variable.
+QProcessEnvironment environnementAvec(const QMap<QString, QString>& changes);
 } // namespace OrvTest
 
 // One step of a long test function, run from a helper that checks with QVERIFY/QCOMPARE: the
