@@ -83,6 +83,12 @@ class TestAdverse : public QObject {
         program->setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), dir->path());
+        // Under AddressSanitizer a segmentation fault becomes its report and exit code 1: the
+        // program must die of the signal here, as it does on a user's desktop.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan.isEmpty()
+                                                       ? QStringLiteral("handle_segv=0")
+                                                       : asan + QStringLiteral(":handle_segv=0"));
         program->setProcessEnvironment(env);
         program->setChildProcessModifier([avant] {
             // A crash of the test's own making leaves no core file behind.
