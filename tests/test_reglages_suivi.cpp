@@ -56,11 +56,7 @@ bool ecritPoses(const QString& fichier, const QVector<Pose>& poses)
         double t = image / fps;
         for (const Pose& p : poses) {
             if (t < p.secondes) {
-                const double f = t / p.secondes;
-                Scene s = p.debut;
-                s.cx = int(std::lround(p.debut.cx + (p.fin.cx - p.debut.cx) * f));
-                s.cy = int(std::lround(p.debut.cy + (p.fin.cy - p.debut.cy) * f));
-                return OrvTest::drawScene(s);
+                return OrvTest::drawScene(OrvTest::entre(p.debut, p.fin, t / p.secondes));
             }
             t -= p.secondes;
         }

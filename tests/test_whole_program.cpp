@@ -77,11 +77,7 @@ Scene sceneDuClip(int image)
     double t = image / fps;
     for (const Segment& s : segments) {
         if (t < s.secondes) {
-            const double f = t / s.secondes;
-            Scene r = s.debut;
-            r.cx = int(std::lround(s.debut.cx + (s.fin.cx - s.debut.cx) * f));
-            r.cy = int(std::lround(s.debut.cy + (s.fin.cy - s.debut.cy) * f));
-            return r;
+            return OrvTest::entre(s.debut, s.fin, t / s.secondes);
         }
         t -= s.secondes;
     }

@@ -31,4 +31,12 @@ cv::Mat drawScene(const Scene& s)
     return m;
 }
 
+Scene entre(const Scene& debut, const Scene& fin, double f)
+{
+    Scene s = debut;
+    s.cx = int(std::lround(debut.cx + (fin.cx - debut.cx) * f));
+    s.cy = int(std::lround(debut.cy + (fin.cy - debut.cy) * f));
+    return s;
+}
+
 } // namespace OrvTest

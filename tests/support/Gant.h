@@ -26,4 +26,8 @@ constexpr int rayonDiode = 8;
 std::vector<cv::Point> ledCentres(const Scene& s);
 cv::Mat drawScene(const Scene& s);
 
+// The scene a fraction f (0 to 1) of the way from debut to fin: the hand's centre moved in a
+// straight line, the rest as at debut.
+Scene entre(const Scene& debut, const Scene& fin, double f);
+
 } // namespace OrvTest
